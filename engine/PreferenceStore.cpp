@@ -1,0 +1,224 @@
+#include "engine/PreferenceStore.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "engine/Log.h"
+#include "engine/Paths.h"
+
+namespace bv {
+namespace {
+
+std::unique_ptr<PreferenceStore>& CurrentSlot() {
+    static std::unique_ptr<PreferenceStore> current;
+    return current;
+}
+
+// Reads one {"<type>": value} entry; false when it has another shape.
+template <class Value>
+bool ReadEntry(const nlohmann::json& entry, Value& out) {
+    if (!entry.is_object() || entry.size() != 1)
+        return false;
+    const auto& [type, value] = *entry.items().begin();
+    if (type == "int" && value.is_number_integer()) {
+        auto n = value.get<long long>();
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            return false;
+        out = static_cast<int>(n);
+        return true;
+    }
+    if (type == "float" && value.is_number()) {
+        out = value.get<float>();
+        return true;
+    }
+    if (type == "string" && value.is_string()) {
+        out = value.get<std::string>();
+        return true;
+    }
+    return false;
+}
+
+// The JSON number of a float: its shortest decimal text (0.1f is written 0.1, not 0.10000000149011612),
+// which reads back as the same float.
+double JsonNumber(float value) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::strtod(std::string(text, end).c_str(), nullptr);
+}
+
+nlohmann::ordered_json JsonValue(const std::variant<int, float, std::string>& value) {
+    if (const float* f = std::get_if<float>(&value))
+        return JsonNumber(*f);
+    return std::visit([](const auto& v) { return nlohmann::ordered_json(v); }, value);
+}
+
+}  // namespace
+
+PreferenceStore::PreferenceStore(std::filesystem::path path) : path_(std::move(path)) {
+    Load();
+}
+
+PreferenceStore& PreferenceStore::Current() {
+    auto& current = CurrentSlot();
+    if (!current)
+        current = std::make_unique<PreferenceStore>(Paths::DataDir() / "prefs.json");
+    return *current;
+}
+
+PreferenceStore& PreferenceStore::Open(const std::filesystem::path& path) {
+    auto& current = CurrentSlot();
+    current = std::make_unique<PreferenceStore>(path);
+    return *current;
+}
+
+void PreferenceStore::Load() {
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec))
+        return;
+
+    std::string problem;
+    std::map<std::string, Value> loaded;
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream text;
+    if (!in || !(text << in.rdbuf())) {
+        problem = "it could not be opened";
+    } else {
+        auto json = nlohmann::json::parse(text.str(), nullptr, false);
+        if (json.is_discarded()) {
+            problem = "it is not JSON";
+        } else if (!json.is_object()) {
+            problem = "it is not a JSON object";
+        } else {
+            for (const auto& [key, entry] : json.items()) {
+                Value value;
+                if (!ReadEntry(entry, value)) {
+                    problem = "entry \"" + key + "\" is not a typed value";
+                    break;
+                }
+                loaded.emplace(key, std::move(value));
+            }
+        }
+    }
+    if (problem.empty()) {
+        values_ = std::move(loaded);
+        return;
+    }
+    auto aside = Paths::KeepAside(path_);
+    if (aside.empty()) {
+        mustNotWrite_ = true;
+        Log::Error("Preference file " + path_.string() + " could not be read (" + problem +
+                   ") and could not be moved aside; it will not be written");
+        return;
+    }
+    Log::Error("Preference file " + path_.string() + " could not be read; kept as " + aside.string() + " (" +
+               problem + ")");
+}
+
+const PreferenceStore::Value* PreferenceStore::Find(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+int PreferenceStore::GetInt(const std::string& key, int defaultValue) const {
+    std::lock_guard lock(mutex_);
+    const Value* v = Find(key);
+    return v != nullptr && std::holds_alternative<int>(*v) ? std::get<int>(*v) : defaultValue;
+}
+
+float PreferenceStore::GetFloat(const std::string& key, float defaultValue) const {
+    std::lock_guard lock(mutex_);
+    const Value* v = Find(key);
+    return v != nullptr && std::holds_alternative<float>(*v) ? std::get<float>(*v) : defaultValue;
+}
+
+std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) const {
+    std::lock_guard lock(mutex_);
+    const Value* v = Find(key);
+    return v != nullptr && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : defaultValue;
+}
+
+void PreferenceStore::SetInt(const std::string& key, int value) {
+    std::lock_guard lock(mutex_);
+    values_[key] = value;
+}
+
+void PreferenceStore::SetFloat(const std::string& key, float value) {
+    if (!std::isfinite(value)) {
+        Log::Error("Preference " + key + " not set: " + std::to_string(value) + " is not a finite number");
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    values_[key] = value;
+}
+
+void PreferenceStore::SetString(const std::string& key, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    values_[key] = value;
+}
+
+bool PreferenceStore::HasKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return Find(key) != nullptr;
+}
+
+std::optional<PrefType> PreferenceStore::TypeOf(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const Value* v = Find(key);
+    if (v == nullptr)
+        return std::nullopt;
+    return static_cast<PrefType>(v->index());
+}
+
+void PreferenceStore::DeleteKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    values_.erase(key);
+}
+
+void PreferenceStore::DeleteAll() {
+    std::lock_guard lock(mutex_);
+    values_.clear();
+}
+
+std::vector<std::string> PreferenceStore::Keys() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> keys;
+    keys.reserve(values_.size());
+    for (const auto& [key, value] : values_)
+        keys.push_back(key);
+    return keys;
+}
+
+bool PreferenceStore::Flush() {
+    // Held through the write so that two flushes reach the disk in the order of their snapshots.
+    std::lock_guard flushLock(flushMutex_);
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        if (mustNotWrite_) {
+            Log::Error("Preference file " + path_.string() +
+                       " not written: an unreadable copy is in its place");
+            return false;
+        }
+        nlohmann::ordered_json file = nlohmann::ordered_json::object();
+        static const char* const kTypeNames[] = {"int", "float", "string"};
+        for (const auto& [key, value] : values_)
+            file[key][kTypeNames[value.index()]] = JsonValue(value);
+        // Text that is not valid UTF-8 is stored with replacement characters rather than failing the save.
+        text = file.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+    }
+    return Paths::WriteFileAtomically(path_, text);
+}
+
+nlohmann::ordered_json PreferenceStore::ToJson() const {
+    std::lock_guard lock(mutex_);
+    nlohmann::ordered_json dump = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : values_)
+        dump[key] = JsonValue(value);
+    return dump;
+}
+
+}  // namespace bv
