@@ -1,0 +1,119 @@
+#include "backend/auth/UserStore.h"
+
+namespace bv::backend {
+
+std::unique_ptr<UserStore> UserStore::Open(const std::string& file, std::string* error) {
+    std::unique_ptr<UserStore> s(new UserStore());
+    if (!s->db_.Open(file, "FULL", error))
+        return nullptr;
+    const char* schema =
+        "CREATE TABLE IF NOT EXISTS users(uid TEXT PRIMARY KEY, display_name TEXT NOT NULL, photo_url TEXT "
+        "NOT NULL,"
+        " anonymous INTEGER NOT NULL, created_at INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS links(provider TEXT NOT NULL, subject TEXT NOT NULL, uid TEXT NOT NULL,"
+        " PRIMARY KEY(provider, subject));"
+        "CREATE INDEX IF NOT EXISTS links_by_uid ON links(uid);"
+        "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY, uid TEXT NOT NULL,"
+        " created_at INTEGER NOT NULL);";
+    if (!s->db_.Exec(schema, error))
+        return nullptr;
+    s->insertUser_ = s->db_.Prepare(
+        "INSERT INTO users(uid, display_name, photo_url, anonymous, created_at) VALUES(?1, ?2, ?3, ?4, ?5)",
+        error);
+    s->updateUser_ = s->db_.Prepare(
+        "UPDATE users SET display_name = ?2, photo_url = ?3, anonymous = ?4 WHERE uid = ?1", error);
+    s->findUser_ =
+        s->db_.Prepare("SELECT display_name, photo_url, anonymous FROM users WHERE uid = ?1", error);
+    s->findLinks_ =
+        s->db_.Prepare("SELECT provider, subject FROM links WHERE uid = ?1 ORDER BY provider", error);
+    s->findLink_ = s->db_.Prepare("SELECT uid FROM links WHERE provider = ?1 AND subject = ?2", error);
+    s->insertLink_ = s->db_.Prepare("INSERT INTO links(provider, subject, uid) VALUES(?1, ?2, ?3)", error);
+    s->insertSession_ =
+        s->db_.Prepare("INSERT INTO sessions(token_hash, uid, created_at) VALUES(?1, ?2, ?3)", error);
+    s->findSession_ = s->db_.Prepare("SELECT uid FROM sessions WHERE token_hash = ?1", error);
+    s->deleteSession_ = s->db_.Prepare("DELETE FROM sessions WHERE token_hash = ?1", error);
+    for (auto* st : {&s->insertUser_, &s->updateUser_, &s->findUser_, &s->findLinks_, &s->findLink_,
+                     &s->insertLink_, &s->insertSession_, &s->findSession_, &s->deleteSession_})
+        if (!st->Valid())
+            return nullptr;
+    return s;
+}
+
+bool UserStore::Begin() {
+    return db_.Exec("BEGIN IMMEDIATE");
+}
+bool UserStore::Commit() {
+    return db_.Exec("COMMIT");
+}
+void UserStore::Rollback() {
+    db_.Exec("ROLLBACK");
+}
+
+bool UserStore::InsertUser(const AuthUser& user, int64_t now) {
+    return insertUser_.Bind(1, user.uid)
+        .Bind(2, user.displayName)
+        .Bind(3, user.photoUrl)
+        .Bind(4, int64_t{user.anonymous ? 1 : 0})
+        .Bind(5, now)
+        .Run();
+}
+
+bool UserStore::UpdateUser(const AuthUser& user) {
+    return updateUser_.Bind(1, user.uid)
+        .Bind(2, user.displayName)
+        .Bind(3, user.photoUrl)
+        .Bind(4, int64_t{user.anonymous ? 1 : 0})
+        .Run();
+}
+
+std::optional<AuthUser> UserStore::FindUser(const std::string& uid) {
+    findUser_.Bind(1, uid);
+    if (!findUser_.Step()) {
+        findUser_.Reset();
+        return std::nullopt;
+    }
+    AuthUser user;
+    user.uid = uid;
+    user.displayName = findUser_.ColumnText(0);
+    user.photoUrl = findUser_.ColumnText(1);
+    user.anonymous = findUser_.ColumnInt(2) != 0;
+    findUser_.Reset();
+    findLinks_.Bind(1, uid);
+    while (findLinks_.Step())
+        user.providers.push_back({findLinks_.ColumnText(0), findLinks_.ColumnText(1)});
+    findLinks_.Reset();
+    return user;
+}
+
+std::optional<std::string> UserStore::FindLinkedUser(const std::string& provider,
+                                                     const std::string& subject) {
+    findLink_.Bind(1, provider).Bind(2, subject);
+    std::optional<std::string> uid;
+    if (findLink_.Step())
+        uid = findLink_.ColumnText(0);
+    findLink_.Reset();
+    return uid;
+}
+
+bool UserStore::InsertLink(const std::string& uid, const std::string& provider, const std::string& subject) {
+    return insertLink_.Bind(1, provider).Bind(2, subject).Bind(3, uid).Run();
+}
+
+bool UserStore::InsertSession(const std::string& tokenHash, const std::string& uid, int64_t now) {
+    return insertSession_.Bind(1, tokenHash).Bind(2, uid).Bind(3, now).Run();
+}
+
+std::optional<std::string> UserStore::FindSessionUser(const std::string& tokenHash) {
+    findSession_.Bind(1, tokenHash);
+    std::optional<std::string> uid;
+    if (findSession_.Step())
+        uid = findSession_.ColumnText(0);
+    findSession_.Reset();
+    return uid;
+}
+
+bool UserStore::DeleteSession(const std::string& tokenHash) {
+    return deleteSession_.Bind(1, tokenHash).Run();
+}
+
+}  // namespace bv::backend

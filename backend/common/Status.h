@@ -1,0 +1,16 @@
+#pragma once
+// The outcome of a backend operation as plain data: ok, or an error with a message meant for logs
+// and for the caller's fallback. Travels unchanged over a network.
+#include <string>
+
+namespace bv::backend {
+
+struct Status {
+    bool ok = true;
+    std::string message;
+
+    static Status Ok() { return {}; }
+    static Status Error(std::string message) { return {false, std::move(message)}; }
+};
+
+}  // namespace bv::backend

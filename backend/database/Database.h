@@ -1,0 +1,98 @@
+#pragma once
+// One database instance: a JSON tree addressed by slash paths, with listeners and queries.
+//
+// Writes: Set replaces the node at a path with a JSON text ("null", or an object with nothing left
+// after dropping nulls, removes it; removing a node's last child removes the node). Push sets a new
+// child under a generated key. Malformed JSON, a refused key or path, or a value nested more than
+// 64 levels is refused with an error and changes nothing.
+//
+// Listeners: Value and ChildAdded deliver the current state right after registration (Value also
+// for a missing node, exists = false; ChildAdded one event per existing child in key order), then
+// one event per change. Creating a child is a ChildAdded, never a ChildChanged; a change anywhere
+// below a child is a ChildChanged of that child and a Value event of every listened ancestor. A
+// write that leaves the tree as it was fires nothing. A removed listener gets nothing more; a
+// cancelled one gets exactly one event carrying the error, then nothing.
+//
+// Threads: every operation is thread-safe. Handlers run synchronously on the thread that made the
+// change (or registered the listener), under the instance's lock; they may call back into this
+// instance, but must not block waiting for another thread that uses it. Completions of durable
+// instances run on the store's writer thread once the write has committed.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "backend/database/DatabaseStore.h"
+#include "backend/database/DatabaseTypes.h"
+#include "backend/database/JsonTree.h"
+
+namespace bv::backend {
+
+class Database {
+  public:
+    // Nothing persisted: for tests, benchmarks and throwaway data.
+    static std::shared_ptr<Database> OpenInMemory();
+    // Loads the instance from its SQLite file (created when missing) and keeps it up to date.
+    static std::shared_ptr<Database> OpenFile(const std::string& file, std::string* error);
+    ~Database();  // commits every accepted write first
+
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Returns the validation outcome at once; done (optional) is called exactly once, with the
+    // same error when refused, else when the write is durable.
+    Status Set(std::string_view path, std::string_view json, Completion done = {});
+    PushResult Push(std::string_view path, std::string_view json, Completion done = {});
+
+    ReadResult Get(std::string_view path) const;
+    // The matching children of the node at path as one object snapshot, in query order.
+    ReadResult Query(std::string_view path, const QuerySpec& query) const;
+
+    ListenResult Listen(std::string_view path, EventKind kind, EventHandler handler);
+    // Removing an unknown or already removed id does nothing.
+    void RemoveListener(ListenerId id);
+    // Cancels every listener at or below path: each gets one event with error = message and is
+    // removed. Used for permission failures and to take an instance down.
+    void CancelListeners(std::string_view path, const std::string& message);
+    size_t ListenerCount() const;
+
+    // Blocks until every write accepted before the call is durable.
+    void Flush();
+
+  private:
+    struct Listener {
+        ListenerId id = 0;
+        EventKind kind = EventKind::Value;
+        std::string path;
+        EventHandler handler;
+        bool active = true;
+    };
+    struct Location {
+        std::vector<std::shared_ptr<Listener>> listeners;
+        bool Has(EventKind kind) const;
+    };
+    struct Dispatch {
+        std::vector<std::shared_ptr<Listener>> listeners;
+        DatabaseEvent event;
+    };
+
+    Database() = default;
+    void ApplyLocked(const std::vector<std::string>& segments, TreeNode value, Completion done);
+    void QueueEvents(const Location& location, EventKind kind, const Snapshot& snapshot,
+                     std::vector<Dispatch>& out);
+    void CompareBelow(const std::string& path, const TreeNode* before, const TreeNode* after,
+                      const Location& location, std::vector<Dispatch>& out);
+    const TreeNode* Find(const std::vector<std::string>& segments) const;
+
+    mutable std::recursive_mutex mutex_;
+    TreeNode root_;
+    std::map<std::string, Location> locations_;  // canonical path -> listeners there
+    std::unordered_map<ListenerId, std::shared_ptr<Listener>> listenersById_;
+    ListenerId nextId_ = 1;
+    std::unique_ptr<DatabaseStore> store_;
+};
+
+}  // namespace bv::backend

@@ -1,0 +1,72 @@
+#pragma once
+// Persistence of one database instance in a SQLite file (WAL mode, synchronous=FULL).
+//
+// Layout: one row per leaf, table leaves(path TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID, where
+// path is the leaf's slash path and value its compact JSON text. Objects have no row of their own
+// (an object exists exactly while it has leaves below it). A set at P deletes the rows of P's old
+// subtree (path = P or P/ <= path < P0, a range of the primary key) and inserts the new value's
+// leaves, so it costs O(size of the old and new values), never O(size of the tree).
+//
+// Writes are applied by one writer thread in the order they were queued. It commits whatever has
+// queued up as one transaction (group commit) and only then calls each write's completion, so an
+// acknowledged write is on disk and survives a SIGKILL of the process (and, with synchronous=FULL,
+// a power cut).
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "backend/common/Sqlite.h"
+#include "backend/database/DatabaseTypes.h"
+#include "backend/database/JsonTree.h"
+
+namespace bv::backend {
+
+struct StoreWrite {
+    bool barrier = false;                     // writes nothing: completes once everything before it committed
+    std::string path;                         // canonical path of the node written ("" for the root)
+    std::optional<std::string> replacedLeaf;  // an ancestor leaf that became an object
+    std::vector<std::pair<std::string, std::string>> leaves;  // full path, JSON text
+    Completion done;
+};
+
+class DatabaseStore {
+  public:
+    // Opens the file (creating it and its schema when missing), reads every stored leaf into root
+    // and starts the writer. Rows whose JSON can't be read are logged and skipped.
+    static std::unique_ptr<DatabaseStore> Open(const std::string& file, TreeNode& root, std::string* error);
+    ~DatabaseStore();  // commits every queued write before returning
+
+    // Queues a write; thread-safe. Its completion runs on the writer thread.
+    void Enqueue(StoreWrite write);
+    // Blocks until every write queued before the call has committed (or failed).
+    void Flush();
+
+  private:
+    DatabaseStore() = default;
+    bool Load(TreeNode& root, std::string* error);
+    void WriterLoop();
+    bool Apply(const StoreWrite& write);
+
+    std::string file_;
+    SqliteDb db_;
+    SqliteStatement deleteExact_;
+    SqliteStatement deleteRange_;
+    SqliteStatement deleteAll_;
+    SqliteStatement insert_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::vector<StoreWrite> queue_;
+    uint64_t queued_ = 0;
+    uint64_t finished_ = 0;
+    bool stop_ = false;
+    std::thread writer_;
+};
+
+}  // namespace bv::backend

@@ -1,0 +1,16 @@
+#pragma once
+// The order of child keys in the database: keys that read as 32-bit integers ("0", "-7", "42")
+// come first in numeric order, every other key follows in byte order. Generated push keys are
+// never integers, so they sort by their text, which is their creation order.
+#include <string_view>
+
+namespace bv::backend {
+
+bool IsIntegerKey(std::string_view key, long long* value = nullptr);
+
+struct KeyLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
+}  // namespace bv::backend
