@@ -33,8 +33,12 @@ std::string Redacted(std::string line, const std::vector<std::string>& secrets) 
 
 }  // namespace
 
-void Log::Info(std::string_view line) { Write(LogLevel::Info, line); }
-void Log::Error(std::string_view line) { Write(LogLevel::Error, line); }
+void Log::Info(std::string_view line) {
+    Write(LogLevel::Info, line);
+}
+void Log::Error(std::string_view line) {
+    Write(LogLevel::Error, line);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
@@ -49,7 +53,8 @@ void Log::Write(LogLevel level, std::string_view text) {
         s.file << (level == LogLevel::Error ? "[error] " : "") << line << '\n';
         s.file.flush();
     }
-    for (auto& [id, sink] : s.sinks) sink(level, line);
+    for (auto& [id, sink] : s.sinks)
+        sink(level, line);
 }
 
 int Log::AddSink(Sink sink) {
@@ -75,34 +80,43 @@ void Log::SetConsole(bool on) {
 void Log::SetFile(const std::string& path) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.file.is_open()) s.file.close();
-    if (!path.empty()) s.file.open(path, std::ios::app);
+    if (s.file.is_open())
+        s.file.close();
+    if (!path.empty())
+        s.file.open(path, std::ios::app);
 }
 
 void Log::Redact(const std::string& secret) {
-    if (secret.size() < 6) return;
+    if (secret.size() < 6)
+        return;
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.secrets.push_back(secret);
 }
 
 LogCapture::LogCapture() {
-    sinkId_ = Log::AddSink([this](LogLevel level, const std::string& line) { entries_.push_back({level, line}); });
+    sinkId_ = Log::AddSink([this](LogLevel level, const std::string& line) {
+        entries_.push_back({level, line});
+    });
 }
 
-LogCapture::~LogCapture() { Log::RemoveSink(sinkId_); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(sinkId_);
+}
 
 bool LogCapture::Contains(std::string_view text) const {
     std::lock_guard lock(State().mutex);
     for (const auto& e : entries_)
-        if (e.line.find(text) != std::string::npos) return true;
+        if (e.line.find(text) != std::string::npos)
+            return true;
     return false;
 }
 
 std::vector<std::string> LogCapture::Lines() const {
     std::lock_guard lock(State().mutex);
     std::vector<std::string> lines;
-    for (const auto& e : entries_) lines.push_back(e.line);
+    for (const auto& e : entries_)
+        lines.push_back(e.line);
     return lines;
 }
 

@@ -12,7 +12,7 @@ namespace bv {
 enum class LogLevel { Info, Error };
 
 class Log {
-public:
+  public:
     using Sink = std::function<void(LogLevel, const std::string&)>;
 
     static void Info(std::string_view line);
@@ -34,7 +34,7 @@ public:
 
 // Records every line written while it lives. Tests and the automation driver read it.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -44,7 +44,7 @@ public:
     std::vector<std::string> Lines() const;
     void Clear();
 
-private:
+  private:
     struct Entry {
         LogLevel level;
         std::string line;

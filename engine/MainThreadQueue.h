@@ -8,7 +8,7 @@
 namespace bv {
 
 class MainThreadQueue {
-public:
+  public:
     static MainThreadQueue& Instance();
 
     void Post(std::function<void()> work);
@@ -17,7 +17,7 @@ public:
     int Drain();
     bool Empty() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> pending_;
 };
