@@ -44,11 +44,13 @@ bool ApplyObject(const Json& object, const std::string& source, bool strict, std
     }
     for (const auto& [key, value] : object.items()) {
         SettingBase* setting = Settings::Find(key);
-        std::string problem;
+        std::string problem, outcome;
         if (setting == nullptr) {
             problem = source + ": unknown setting \"" + key + "\"";
+            outcome = "; ignored";
         } else if (std::string reason; !setting->Assign(value, reason)) {
             problem = source + ": setting \"" + key + "\": " + reason;
+            outcome = "; using the default";
         }
         if (problem.empty())
             continue;
@@ -56,7 +58,7 @@ bool ApplyObject(const Json& object, const std::string& source, bool strict, std
             error = problem;
             return false;
         }
-        Log::Error(problem + "; using the default");
+        Log::Error(problem + outcome);
     }
     return true;
 }

@@ -97,7 +97,7 @@ TEST_F(SettingsTest, ShippedFileFaultsAreLoggedAndDefaultsKept) {
     EXPECT_TRUE(
         log.Contains("content/settings.json: setting \"server.address\": expected a string, found number 5; "
                      "using the default"));
-    EXPECT_TRUE(log.Contains("content/settings.json: unknown setting \"no.such.setting\""));
+    EXPECT_TRUE(log.Contains("content/settings.json: unknown setting \"no.such.setting\"; ignored"));
 
     Ship("{ broken");
     LogCapture log2;
