@@ -52,8 +52,10 @@ TEST(RandomTest, RangeStaysInsideItsBounds) {
             seen.insert(v);
         }
         // Small ranges show every value.
-        if (static_cast<long long>(c.high) - c.low <= 6)
-            EXPECT_EQ(static_cast<long long>(seen.size()), static_cast<long long>(c.high) - c.low);
+        long long span = static_cast<long long>(c.high) - c.low;
+        if (span <= 6) {
+            EXPECT_EQ(static_cast<long long>(seen.size()), span);
+        }
     }
 }
 
