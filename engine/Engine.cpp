@@ -84,6 +84,16 @@ bool Engine::LoadScene(int index) {
     return true;
 }
 
+void Engine::DestroyAll() {
+    for (auto* root : {&sceneRoot_, &persistentRoot_}) {
+        std::string name = (*root)->Name();
+        (*root)->DestroySubtree();
+        graveyard_.push_back(std::move(*root));
+        *root = std::make_unique<Node>(name);
+    }
+    activeScene_ = -1;
+}
+
 void Engine::DontDestroyOnLoad(Node& node) {
     Node* top = &node;
     while (top->Parent() && top->Parent() != sceneRoot_.get() && top->Parent() != persistentRoot_.get())

@@ -70,6 +70,8 @@ class Engine {
     void DestroyImmediate(Node& node);
 
     void Step(double realSeconds);
+    // Destroys every object, persistent ones too, as closing the game would (scenes stay registered).
+    void DestroyAll();
     void RequestQuit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
 

@@ -1,0 +1,90 @@
+// brainvoy: the game. With --headless it runs without a window; with --script it plays an
+// automation script in virtual time and exits 0 when every expectation held.
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/Options.h"
+#include "engine/Device.h"
+#include "engine/DeviceClock.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "game/Game.h"
+#include "game/automation/ScriptRunner.h"
+
+namespace {
+
+bool SetUp(const Options& o) {
+    if (!o.dataDir.empty())
+        bv::Paths::SetDataDir(o.dataDir);
+    if (!o.resources.empty())
+        bv::Resources::SetRoot(o.resources);
+    if (o.seed)
+        bv::Random::Seed(*o.seed);
+    if (!o.locale.empty() && !bv::Device::SetLocale(o.locale)) {
+        std::fprintf(stderr, "brainvoy: not a locale: %s\n", o.locale.c_str());
+        return false;
+    }
+    if (!o.deviceId.empty() && !bv::Device::SetUniqueIdentifier(o.deviceId)) {
+        std::fprintf(stderr, "brainvoy: a device identifier needs at least 6 characters: %s\n",
+                     o.deviceId.c_str());
+        return false;
+    }
+    std::vector<std::filesystem::path> files(o.settingsFiles.begin(), o.settingsFiles.end());
+    std::string error;
+    if (!bv::Settings::Load(files, o.assignments, error)) {
+        std::fprintf(stderr, "brainvoy: %s\n", error.c_str());
+        return false;
+    }
+    bv::PreferenceStore::Open(bv::Paths::DataDir() / "prefs.json");
+    return true;
+}
+
+int RunHeadless(bv::Engine& engine, const Options& o) {
+    // Headless, the device clock runs with the engine's time from where it was told to start.
+    bv::DeviceClock::StartVirtual(o.deviceTime ? *o.deviceTime : bv::DeviceClock::SystemLocalSeconds());
+    if (!o.script.empty()) {
+        ScriptRunner runner(engine);  // before the first scene, so its log is seen too
+        engine.LoadScene(0);
+        return runner.RunFile(o.script);
+    }
+    engine.LoadScene(0);
+    // No script: the game runs at its own pace until it quits.
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    while (!engine.QuitRequested()) {
+        engine.Step(1.0 / 60);
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "brainvoy: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    if (!SetUp(options))
+        return 2;
+
+    bv::Engine engine;
+    Game::Register(engine);
+    if (options.headless)
+        return RunHeadless(engine, options);
+    std::fprintf(stderr, "brainvoy: this build has no window front end; run with --headless\n");
+    return 2;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The automation driver: runs a script against the running game in virtual time (60 engine
+// steps per second of game time), one command a line, printing each. `#` at the start of a
+// word begins a comment. A failing command prints its line, what was expected and what was
+// found, and ends the run with a non-zero result.
+//
+// Subsystems add commands with RegisterCommand and state-dump counters with RegisterCounter;
+// the built-in commands are: seed, wait, tap, answer, expect (scene, text, visible, hidden,
+// pref, no-pref, profile, log, no-log), device-clock, set (profile, pref), state, and restart
+// (close the game and start it again on the same data folder).
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/JsonRecord.h"
+#include "engine/Log.h"
+
+namespace bv {
+class Engine;
+class Button;
+}  // namespace bv
+
+class ScriptRunner {
+  public:
+    // One script line split into words; Rest(n) is the text from word n to the end of the line.
+    struct Line {
+        std::string source;  // "file:line"
+        std::string text;
+        std::vector<std::string> words;
+        std::vector<size_t> starts;  // where each word begins in `text`
+        std::string Rest(size_t n) const;
+    };
+    // Returns false with `error` set ("expected X, found Y") when the command fails.
+    using Command = std::function<bool(ScriptRunner& runner, const Line& line, std::string& error)>;
+
+    static void RegisterCommand(const std::string& name, Command command);
+    static void RegisterCounter(const std::string& name, std::function<bv::Json()> read);
+
+    explicit ScriptRunner(bv::Engine& engine);
+    ~ScriptRunner();
+
+    // Runs a script file; 0 when every line held.
+    int RunFile(const std::string& path);
+    int Run(const std::string& text, const std::string& sourceName);
+
+    bv::Engine& GetEngine() { return engine_; }
+    // Advances game time by stepping the engine; real time follows at the current time scale.
+    void Advance(double gameSeconds);
+    void Step(int frames);
+    const bv::LogCapture& Capture() const { return *capture_; }
+    // The top-most active, interactable button named `name` by node or handler; null if none.
+    bv::Button* FindButton(const std::string& name);
+    bv::Json State();
+
+  private:
+    bool Execute(const Line& line, std::string& error);
+    bv::Engine& engine_;
+    std::unique_ptr<bv::LogCapture> capture_;
+};

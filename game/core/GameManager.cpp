@@ -1,0 +1,131 @@
+#include "game/core/GameManager.h"
+
+#include <chrono>
+
+#include "engine/Device.h"
+#include "engine/Engine.h"
+#include "engine/HttpClient.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/PreferenceStore.h"
+#include "engine/SingleInstance.h"
+#include "game/core/BaseManager.h"
+
+GameManager* GameManager::instance = nullptr;
+
+namespace {
+constexpr const char* kPlayerKey = "Player";
+constexpr int kFirstRunPowerUps = 3;
+
+bool Empty(const std::optional<std::string>& text) {
+    return !text || text->empty();
+}
+}  // namespace
+
+void GameManager::Awake() {
+    bv::ClaimSingleInstance(instance, this);
+}
+
+void GameManager::OnEnable() {
+    if (instance != this)
+        return;
+    GlobalLeaderboard.clear();
+    CountryLeaderboard.clear();
+    LoadProfile();
+}
+
+void GameManager::OnDestroy() {
+    bv::ReleaseSingleInstance(instance, this);
+}
+
+std::string GameManager::GuestNameOfDevice() const {
+    return "Guest" + bv::Device::UniqueIdentifier().substr(0, 6);
+}
+
+void GameManager::LoadProfile() {
+    auto& prefs = bv::PreferenceStore::Current();
+    Player = ::Player(kFirstRunPowerUps);
+    if (prefs.HasKey(kPlayerKey)) {
+        std::string text = prefs.GetString(kPlayerKey);
+        std::string error;
+        if (auto stored = bv::FromJsonText<::Player>(text, error)) {
+            Player = *stored;
+        } else {
+            // Keep the unreadable text for the player's sake, and start as on a first run.
+            auto aside = bv::Paths::DataDir() /
+                         ("Player.corrupt-" +
+                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count()) +
+                          ".json");
+            bv::Paths::WriteFileAtomically(aside, text);
+            bv::Log::Error("Stored profile could not be read (" + error + "); kept as " + aside.string() +
+                           ", starting with a new profile");
+        }
+    }
+
+    std::string country = GetCountryCode();
+    Player.CountryCode = country.empty() ? "US" : country;
+    if (Empty(Player.Name))
+        Player.Name = GuestNameOfDevice();
+    if (Empty(Player.GuestName))
+        Player.GuestName =
+            Player.Name->find("Guest") != std::string::npos ? *Player.Name : GuestNameOfDevice();
+    RebuildLeaderboardEntry();
+}
+
+void GameManager::SavePlayer() {
+    std::string text = bv::ToJsonText(Player);
+    auto& prefs = bv::PreferenceStore::Current();
+    prefs.SetString(kPlayerKey, text);
+    RebuildLeaderboardEntry();
+    prefs.Flush();
+    bv::Log::Info(text);
+}
+
+void GameManager::RebuildLeaderboardEntry() {
+    Leaderboard = ::Leaderboard{Player.Name, Player.XP, Player.CountryCode, Player.ProfileLink};
+}
+
+std::string GameManager::GetCountryCode() {
+    auto locale = bv::Device::Locale();
+    if (!locale) {
+        bv::Log::Info("locale null");
+        bv::Log::Info("Country Code : ");
+        return {};
+    }
+    bv::Log::Info(locale->country);
+    bv::Log::Info(locale->language);
+    // The display configuration's locale is the same reading on this platform.
+    auto display = bv::Device::Locale();
+    bv::Log::Info(display->language + "-" + display->country);
+    bv::Log::Info("Country Code : " + locale->country);
+    return locale->country;
+}
+
+bv::Task GameManager::SetImage() {
+    bv::Log::Info("ProfileLink : " + Player.ProfileLink.value_or(""));
+    if (Empty(Player.ProfileLink))
+        co_return;
+    auto request = bv::HttpClient::GetPicture(*Player.ProfileLink + "?width=512&height=512");
+    co_await bv::Until([request] { return request->Done(); });
+    // A failed download keeps the picture the player had.
+    if (request->Ok() && request->Picture()) {
+        PlayerPic = request->Picture();
+        bv::Log::Info("Profile picture " + std::to_string(PlayerPic->width) + "x" +
+                      std::to_string(PlayerPic->height));
+    } else {
+        bv::Log::Error("Profile picture download failed: " + request->Error());
+    }
+}
+
+void GameManager::ResetGame() {
+    // Social sign-out joins here when the social connection exists.
+    BaseManager::DestroyAll();
+    // A scene loads at once, so this copy goes first: the start-up scene's own GameManager
+    // must find the slot empty.
+    auto& engine = bv::Engine::Current();
+    instance = nullptr;
+    engine.DestroyImmediate(*GetNode());
+    engine.LoadScene("00_Splash");
+}

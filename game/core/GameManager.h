@@ -1,0 +1,74 @@
+#pragma once
+// The persistent game state every screen reaches through GameManager::instance: the profile
+// and its saving, the chosen mode and category, the questions of the running game, the
+// per-mode constants, the last network time, the sign-in kind, the player's picture and the
+// downloaded leaderboard tables. Created in the start-up scene; a later copy destroys itself
+// on creation. Lives until the sign-out reset (ResetGame). Main thread only.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Behaviour.h"
+#include "engine/Picture.h"
+#include "game/cloud/Leaderboard.h"
+#include "game/core/Enums.h"
+#include "game/core/Player.h"
+#include "game/quiz/QuizData.h"
+#include "game/rewards/Mission.h"
+
+class GameManager : public bv::Behaviour {
+  public:
+    static GameManager* instance;
+
+    ::Player Player{3};
+    ::Leaderboard Leaderboard;
+    bool GlobalLeaderboardLoaded = false;
+    bool CountryLeaderboardLoaded = false;
+    bool FriendsLeaderboardLoaded = false;
+    bool FBSignInGift = false;
+    DailyMissions Missions;
+    bv::PicturePtr PassportSprite;
+
+    const int ClassicModeQuestionsCnt = 10;
+    const int ClassicModeSecondsCnt = 20;
+    const int ChallangeModeSecondsCnt = 10;
+    const int RaceAgainstTimeQuestionsCnt = 7;
+    const int RATSecondsCnt = 45;
+    const int ChallangeModeQuestionsCnt = 7;
+
+    std::string SelectedCategory;
+    GameType SelectedGameType = GameType::ClassicMode;
+    std::vector<QuizData> TotalQuizData;
+    std::vector<QuizData> SelectedQuizData;
+    // The category rotation; every entry names a question bank "Category/<name>".
+    const std::vector<std::string> QuizContinent{"Europe",       "Asia",         "Africa",
+                                                 "NorthAmerica", "SouthAmerica", "Australia"};
+    int ServerDateTime = 0;
+    ::Auth auth = ::Auth::None;
+    bv::PicturePtr PlayerPic;
+    std::string PlayerId;
+    std::map<std::string, ::Leaderboard> GlobalLeaderboard;
+    std::map<std::string, ::Leaderboard> CountryLeaderboard;
+    std::map<std::string, ::Leaderboard> FriendsLeaderboard;
+
+    // Loads the stored profile, or builds a first-run one; fixes its names and country.
+    void LoadProfile();
+    // Stores the profile under "Player" and flushes the preference store.
+    void SavePlayer();
+    void SetGameType(GameType type) { SelectedGameType = type; }
+    // Downloads the profile picture into PlayerPic; run as a task of the caller's screen.
+    bv::Task SetImage();
+    // The sign-out reset: every persistent manager goes and the start-up scene takes over.
+    void ResetGame();
+
+    // The device's country code ("US"), or empty without a locale.
+    static std::string GetCountryCode();
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDestroy() override;
+
+  private:
+    void RebuildLeaderboardEntry();
+    std::string GuestNameOfDevice() const;
+};

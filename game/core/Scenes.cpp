@@ -1,0 +1,59 @@
+#include "game/core/Scenes.h"
+
+#include <string>
+
+#include "engine/Engine.h"
+#include "game/ads/AdmobManager.h"
+#include "game/cloud/FBConnection.h"
+#include "game/cloud/SplashScreenManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+#include "game/menus/SoundManager.h"
+#include "game/multiplayer/MultiplayerManager.h"
+#include "game/multiplayer/OneSignalManager.h"
+#include "game/rewards/GetServerTime.h"
+#include "game/screens/SceneScreens.h"
+
+namespace Scenes {
+namespace {
+
+template <class T>
+void AddManager(bv::Node& root, const std::string& name) {
+    root.CreateChild(name)->Add<T>();
+}
+
+// The managers every scene carries.
+void AddCoreManagers(bv::Node& root) {
+    AddManager<GameManager>(root, "GameManager");
+    AddManager<LevelManager>(root, "LevelManager");
+    AddManager<SoundManager>(root, "SoundManager");
+}
+
+void AddStartUpManagers(bv::Node& root) {
+    AddCoreManagers(root);
+    AddManager<SplashScreenManager>(root, "SplashScreenManager");
+    AddManager<OneSignalManager>(root, "OneSignalManager");
+    AddManager<AdmobManager>(root, "AdmobManager");
+    AddManager<FBConnection>(root, "FBConnection");
+    AddManager<GetServerTime>(root, "GetServerTime");
+}
+
+}  // namespace
+
+void Register(bv::Engine& engine) {
+    for (std::string_view view : kNames) {
+        std::string name(view);
+        engine.RegisterScene(name, [name](bv::Node& root) {
+            if (name == "00_Splash") {
+                AddStartUpManagers(root);
+            } else {
+                AddCoreManagers(root);
+            }
+            if (name == "08_MultiGame" || name == "02_MatchMaking")
+                AddManager<MultiplayerManager>(root, "MultiplayerManager");
+            SceneScreens::Build(name, root);
+        });
+    }
+}
+
+}  // namespace Scenes

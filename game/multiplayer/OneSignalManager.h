@@ -1,0 +1,12 @@
+#pragma once
+// The push notification subscription and the handling of challenge notifications.
+// Persistent: a later copy destroys itself on creation.
+#include "game/core/BaseManager.h"
+
+class OneSignalManager : public BaseManager {
+  public:
+    static OneSignalManager* instance;
+
+    void Awake() override;
+    void OnDestroy() override;
+};

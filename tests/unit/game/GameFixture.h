@@ -1,0 +1,43 @@
+#pragma once
+// A running game in a temporary data folder: an engine with the game's scenes, a fresh
+// preference store, a fixed device identifier and locale. Steps are 1/60 s of virtual time.
+#include <gtest/gtest.h>
+
+#include "engine/Device.h"
+#include "engine/DeviceClock.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/PreferenceStore.h"
+#include "game/Game.h"
+#include "tests/unit/engine/TempDir.h"
+
+class GameFixture : public ::testing::Test {
+  protected:
+    bv::test::TempDir dir;
+    std::unique_ptr<bv::Engine> engine;
+
+    void SetUp() override {
+        bv::Log::SetConsole(false);
+        bv::Paths::SetDataDir(dir.Path());
+        bv::Device::SetUniqueIdentifier("a1b2c3d4e5f6");
+        bv::Device::SetLocale("de_DE");
+    }
+    void TearDown() override {
+        engine.reset();
+        bv::Log::SetConsole(true);
+    }
+    bv::PreferenceStore& Prefs() { return bv::PreferenceStore::Current(); }
+    // Opens the store (as a start of the game does) and loads the start-up scene.
+    void StartGame() {
+        bv::PreferenceStore::Open(dir / "prefs.json");
+        engine = std::make_unique<bv::Engine>();
+        Game::Register(*engine);
+        bv::DeviceClock::StartVirtual(1'800'000'000);
+        engine->LoadScene(0);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            engine->Step(1.0 / 60);
+    }
+};
