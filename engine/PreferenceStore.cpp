@@ -23,7 +23,8 @@ template <class Value>
 bool ReadEntry(const nlohmann::json& entry, Value& out) {
     if (!entry.is_object() || entry.size() != 1)
         return false;
-    const auto& [type, value] = *entry.items().begin();
+    const std::string& type = entry.begin().key();
+    const nlohmann::json& value = entry.begin().value();
     if (type == "int" && value.is_number_integer()) {
         auto n = value.get<long long>();
         if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
