@@ -110,11 +110,11 @@ Status Database::Set(std::string_view path, std::string_view json, Completion do
         return Refuse(done, parsed.error);
     if (NestingDepth(json) > kMaxDepth)
         return Refuse(done, "Invalid JSON value: nested deeper than 64 levels");
-    auto value = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
-    if (value.is_discarded())
-        return Refuse(done, "Invalid JSON text: \"" + std::string(json.substr(0, 80)) + "\"");
     TreeNode node;
-    std::string problem = BuildTreeNode(value, node);
+    bool malformed = false;
+    std::string problem = ParseTreeNode(json, node, &malformed);
+    if (malformed)
+        return Refuse(done, "Invalid JSON text: \"" + std::string(json.substr(0, 80)) + "\"");
     if (!problem.empty())
         return Refuse(done, "Invalid JSON value: " + problem);
     std::lock_guard lock(mutex_);
@@ -272,12 +272,22 @@ void Database::ApplyLocked(const std::vector<std::string>& segments, TreeNode va
     std::vector<TreeNode*> chain(n + 1, nullptr);
     chain[0] = &root_;
     std::optional<size_t> leafAncestor;
+    // Where the first missing child would go, so creating it needs no second descent.
+    size_t missingDepth = n;
+    std::map<std::string, TreeNode, KeyLess>::iterator missingHint;
     for (size_t i = 0; i < n && chain[i]; ++i) {
         if (chain[i]->IsLeaf()) {
             leafAncestor = i;
             break;
         }
-        chain[i + 1] = chain[i]->Child(segments[i]);
+        auto& children = chain[i]->children;
+        auto it = children.lower_bound(segments[i]);
+        if (it != children.end() && it->first == segments[i]) {
+            chain[i + 1] = &it->second;
+        } else {
+            missingDepth = i;
+            missingHint = it;
+        }
     }
     TreeNode* target = chain[n];
     const bool oldExists = target && target->Exists();
@@ -330,11 +340,16 @@ void Database::ApplyLocked(const std::vector<std::string>& segments, TreeNode va
     if (newExists) {
         TreeNode* cur = &root_;
         for (size_t i = 0; i < n; ++i) {
+            if (chain[i + 1]) {
+                cur = chain[i + 1];
+                continue;
+            }
             if (cur->IsLeaf())
                 cur->leaf = nullptr;
-            auto it = cur->children.find(segments[i]);
-            if (it == cur->children.end())
-                it = cur->children.emplace(segments[i], TreeNode{}).first;
+            auto& children = cur->children;
+            auto it = i == missingDepth ? missingHint : children.lower_bound(segments[i]);
+            if (it == children.end() || it->first != segments[i])
+                it = children.emplace_hint(it, segments[i], TreeNode{});
             cur = &it->second;
         }
         *cur = std::move(value);

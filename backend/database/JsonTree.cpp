@@ -37,6 +37,109 @@ std::string BuildTreeNode(const nlohmann::json& value, TreeNode& out) {
     return {};
 }
 
+namespace {
+
+// Builds objects and primitives directly from the parser's events, skipping the intermediate
+// nlohmann object (the common case of a set). Arrays are left to the DOM path.
+class TreeSax {
+  public:
+    explicit TreeSax(TreeNode& root) : root_(root) {}
+
+    bool null() { return Leaf(nullptr); }
+    bool boolean(bool v) { return Leaf(v); }
+    bool number_integer(nlohmann::json::number_integer_t v) { return Leaf(v); }
+    bool number_unsigned(nlohmann::json::number_unsigned_t v) { return Leaf(v); }
+    bool number_float(nlohmann::json::number_float_t v, const std::string&) { return Leaf(v); }
+    bool string(std::string& v) { return Leaf(std::move(v)); }
+    bool binary(nlohmann::json::binary_t&) { return Unsupported(); }
+    bool start_array(std::size_t) { return Unsupported(); }
+    bool end_array() { return Unsupported(); }
+    bool start_object(std::size_t) {
+        TreeNode* node = &root_;
+        if (!stack_.empty()) {
+            node = &Slot();
+            *node = TreeNode{};
+        }
+        stack_.push_back(node);
+        keys_.emplace_back();
+        return true;
+    }
+    bool key(std::string& k) {
+        std::string problem = CheckKey(k);
+        if (!problem.empty()) {
+            error = problem;
+            return false;
+        }
+        keys_.back() = std::move(k);
+        return true;
+    }
+    bool end_object() {
+        TreeNode* node = stack_.back();
+        stack_.pop_back();
+        keys_.pop_back();
+        // An object left empty (only nulls and empty objects inside) does not exist.
+        if (!stack_.empty() && !node->Exists())
+            stack_.back()->children.erase(keys_.back());
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        malformed = true;
+        return false;
+    }
+
+    std::string error;
+    bool malformed = false;
+    bool needsDom = false;
+
+  private:
+    TreeNode& Slot() { return stack_.back()->children[keys_.back()]; }
+    bool Leaf(nlohmann::json value) {
+        if (stack_.empty()) {
+            if (!value.is_null())
+                root_.leaf = std::move(value);
+            return true;
+        }
+        if (value.is_null()) {
+            stack_.back()->children.erase(keys_.back());
+            return true;
+        }
+        TreeNode& slot = Slot();
+        slot.children.clear();
+        slot.leaf = std::move(value);
+        return true;
+    }
+    bool Unsupported() {
+        needsDom = true;
+        return false;
+    }
+
+    TreeNode& root_;
+    std::vector<TreeNode*> stack_;
+    std::vector<std::string> keys_;
+};
+
+}  // namespace
+
+std::string ParseTreeNode(std::string_view text, TreeNode& out, bool* malformed) {
+    out = TreeNode{};
+    TreeSax sax(out);
+    *malformed = false;
+    nlohmann::json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, true);
+    if (!sax.needsDom) {
+        *malformed = sax.malformed;
+        if (sax.malformed)
+            out = TreeNode{};
+        return sax.malformed ? "not JSON" : sax.error;
+    }
+    auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) {
+        *malformed = true;
+        out = TreeNode{};
+        return "not JSON";
+    }
+    return BuildTreeNode(value, out);
+}
+
 void AppendJsonString(std::string_view text, std::string& out) {
     static const char* hex = "0123456789abcdef";
     out.push_back('"');

@@ -30,6 +30,10 @@ struct TreeNode {
 // checked like path segments. Returns an error text (and leaves out unspecified) when a key is refused.
 std::string BuildTreeNode(const nlohmann::json& value, TreeNode& out);
 
+// Parses JSON text straight into a node (same rules as BuildTreeNode). Returns "" on success,
+// else the reason; *malformed tells a text that is not JSON from a refused key.
+std::string ParseTreeNode(std::string_view text, TreeNode& out, bool* malformed);
+
 // Compact JSON text of an existing node, object members in key order ("" for a missing node).
 std::string SerializeNode(const TreeNode& node);
 void AppendNode(const TreeNode& node, std::string& out);

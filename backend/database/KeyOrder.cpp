@@ -32,15 +32,11 @@ bool IsIntegerKey(std::string_view key, long long* value) {
     return true;
 }
 
-bool KeyLess::operator()(std::string_view a, std::string_view b) const {
-    // Fast path: a key that starts with neither a digit nor '-' can't be an integer.
-    auto maybeInt = [](std::string_view k) {
-        return !k.empty() && ((k[0] >= '0' && k[0] <= '9') || k[0] == '-');
-    };
+bool KeyLess::Slow(std::string_view a, std::string_view b) {
     long long va = 0;
     long long vb = 0;
-    bool ia = maybeInt(a) && IsIntegerKey(a, &va);
-    bool ib = maybeInt(b) && IsIntegerKey(b, &vb);
+    bool ia = IsIntegerKey(a, &va);
+    bool ib = IsIntegerKey(b, &vb);
     if (ia && ib)
         return va < vb;
     if (ia != ib)
