@@ -1,0 +1,79 @@
+#pragma once
+// Draws an engine's node tree with an SDL renderer: the scene root, then the persistent root,
+// children in sibling order, inactive nodes skipped. The reference canvas is scaled to fit the
+// output and centred (bars around it in the letterbox colour). Each node draws its Image
+// (picture or shape, tinted, filled) then its Text; CanvasGroup alphas multiply down the tree,
+// scale and rotation apply about the pivot and carry over to children, scroll views clip their
+// content. Layout::Apply runs on both roots before drawing.
+//
+// Picture textures are cached by Picture address and version, text textures by content
+// (TextCache). Owns its caches, not the SDL renderer, which must outlive it. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Picture.h"
+#include "platform/NodeGeometry.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace bv {
+class Engine;
+class Node;
+class Image;
+class Text;
+}  // namespace bv
+
+namespace bv::platform {
+
+class FontLibrary;
+class TextCache;
+
+class NodeRenderer {
+  public:
+    explicit NodeRenderer(SDL_Renderer* renderer);
+    ~NodeRenderer();
+    NodeRenderer(const NodeRenderer&) = delete;
+    NodeRenderer& operator=(const NodeRenderer&) = delete;
+
+    static constexpr unsigned LetterboxColor = 0x0b0820;
+
+    // Clears the output and draws the engine's current frame over the whole output.
+    void Draw(Engine& engine);
+
+    // The last frame's mapping of canvas pixels to output pixels and back (for input).
+    const Affine& CanvasToOutput() const { return canvasToOutput_; }
+    Vec2 OutputToCanvas(Vec2 pixel) const;
+
+    int TextRasterCount() const;
+    size_t PictureTextureCount() const { return pictures_.size(); }
+
+  private:
+    struct PictureTexture {
+        std::weak_ptr<const Picture> picture;
+        std::uint32_t version = 0;
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastUsed = 0;
+    };
+    bool DrawNode(Node& node, const NodeFrame& frame);
+    void DrawImage(const Image& image, const NodeFrame& frame);
+    void DrawText(const Text& text, const NodeFrame& frame);
+    SDL_Texture* TextureOf(const PicturePtr& picture);
+    void SetClip(const NodeFrame& frame);
+    void EvictUnused();
+
+    SDL_Renderer* renderer_;
+    std::unique_ptr<FontLibrary> fonts_;
+    std::unique_ptr<TextCache> texts_;
+    std::unordered_map<const Picture*, PictureTexture> pictures_;
+    Affine canvasToOutput_;
+    float scale_ = 1;
+    bool clipOn_ = false;
+    Rect clip_;
+    std::uint64_t frame_ = 0;
+};
+
+}  // namespace bv::platform

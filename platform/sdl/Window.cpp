@@ -1,0 +1,174 @@
+#include "platform/sdl/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "engine/BackKey.h"
+#include "engine/Log.h"
+#include "platform/PointerRouter.h"
+#include "platform/sdl/NodeRenderer.h"
+#include "platform/sdl/SdlAudio.h"
+
+namespace bv::platform {
+namespace {
+
+constexpr double FrameSeconds = 1.0 / 60;
+constexpr double LongestStep = 1.0 / 15;
+constexpr float WheelStep = 120;  // canvas pixels per wheel notch
+
+struct SdlSession {
+    bool video = false;
+    ~SdlSession() {
+        if (video)
+            SDL_Quit();
+    }
+};
+
+void PrintNoDisplay(const char* why) {
+    std::fprintf(stderr,
+                 "brainvoy: no display to open a window on (%s).\n"
+                 "Run without a window: brainvoy --headless --script FILE [--screenshot OUT.png]\n",
+                 why);
+}
+
+}  // namespace
+
+int RunWindow(Engine& engine, const WindowOptions& options) {
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // a touch is handled once, as a touch
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SdlSession session;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        PrintNoDisplay(SDL_GetError());
+        return 2;
+    }
+    session.video = true;
+    if (SDL_GetNumVideoDisplays() < 1) {
+        PrintNoDisplay("no video display");
+        return 2;
+    }
+
+    SDL_Window* window = SDL_CreateWindow("Brainvoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          std::max(1, options.width), std::max(1, options.height),
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        PrintNoDisplay(SDL_GetError());
+        return 2;
+    }
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    SDL_Renderer* sdlRenderer = SDL_CreateRenderer(window, -1, flags);
+    if (!sdlRenderer)
+        sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdlRenderer) {
+        Log::Error(std::string("No renderer for the window: ") + SDL_GetError());
+        SDL_DestroyWindow(window);
+        return 1;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdlRenderer, &info);
+    bool vsynced = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    Log::Info(std::string("Window renderer: ") + info.name + (vsynced ? " (vsync)" : ""));
+
+    int exitCode = 0;
+    {
+        SdlAudio audio;
+        NodeRenderer renderer(sdlRenderer);
+        PointerRouter pointer(engine);
+        SDL_FingerID finger = 0;
+        bool fingerDown = false;
+
+        // Window coordinates (points) to canvas pixels: high-DPI outputs have more pixels than points.
+        auto toCanvas = [&](float x, float y) {
+            int ww = 1, wh = 1, ow = 1, oh = 1;
+            SDL_GetWindowSize(window, &ww, &wh);
+            SDL_GetRendererOutputSize(sdlRenderer, &ow, &oh);
+            return renderer.OutputToCanvas({x * ow / float(ww), y * oh / float(wh)});
+        };
+        auto fingerToCanvas = [&](float nx, float ny) {
+            int ww = 1, wh = 1;
+            SDL_GetWindowSize(window, &ww, &wh);
+            return toCanvas(nx * ww, ny * wh);
+        };
+
+        renderer.Draw(engine);  // lays out the first frame so early input maps correctly
+        Uint64 last = SDL_GetPerformanceCounter();
+        const double tick = 1.0 / SDL_GetPerformanceFrequency();
+        bool running = true;
+        while (running && !engine.QuitRequested()) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                switch (e.type) {
+                    case SDL_QUIT:
+                        running = false;
+                        break;
+                    case SDL_MOUSEBUTTONDOWN:
+                        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                            pointer.PointerDown(toCanvas(e.button.x, e.button.y));
+                        break;
+                    case SDL_MOUSEMOTION:
+                        if (e.motion.which != SDL_TOUCH_MOUSEID)
+                            pointer.PointerMove(toCanvas(e.motion.x, e.motion.y));
+                        break;
+                    case SDL_MOUSEBUTTONUP:
+                        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                            pointer.PointerUp(toCanvas(e.button.x, e.button.y));
+                        break;
+                    case SDL_MOUSEWHEEL: {
+                        int mx = 0, my = 0;
+                        SDL_GetMouseState(&mx, &my);
+                        float dy = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+                        float dx = e.wheel.preciseX * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+                        // Wheel up shows what lies above: back towards the content's start.
+                        pointer.Wheel(toCanvas(float(mx), float(my)), {dx * WheelStep, -dy * WheelStep});
+                        break;
+                    }
+                    case SDL_FINGERDOWN:
+                        if (!fingerDown) {
+                            fingerDown = true, finger = e.tfinger.fingerId;
+                            pointer.PointerDown(fingerToCanvas(e.tfinger.x, e.tfinger.y));
+                        }
+                        break;
+                    case SDL_FINGERMOTION:
+                        if (fingerDown && e.tfinger.fingerId == finger)
+                            pointer.PointerMove(fingerToCanvas(e.tfinger.x, e.tfinger.y));
+                        break;
+                    case SDL_FINGERUP:
+                        if (fingerDown && e.tfinger.fingerId == finger) {
+                            fingerDown = false;
+                            pointer.PointerUp(fingerToCanvas(e.tfinger.x, e.tfinger.y));
+                        }
+                        break;
+                    case SDL_KEYDOWN:
+                        if (!e.key.repeat && (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
+                                              e.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
+                            BackKey::Press();
+                        break;
+                    case SDL_WINDOWEVENT:
+                        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                            pointer.Cancel(), fingerDown = false;
+                        break;
+                    default:
+                        break;
+                }
+            }
+            Uint64 now = SDL_GetPerformanceCounter();
+            double dt = std::clamp((now - last) * tick, 0.0, LongestStep);
+            last = now;
+            engine.Step(dt);
+            renderer.Draw(engine);
+            SDL_RenderPresent(sdlRenderer);
+            if (!vsynced) {
+                double spent = (SDL_GetPerformanceCounter() - now) * tick;
+                if (spent < FrameSeconds)
+                    SDL_Delay(static_cast<Uint32>((FrameSeconds - spent) * 1000));
+            }
+        }
+    }
+    SDL_DestroyRenderer(sdlRenderer);
+    SDL_DestroyWindow(window);
+    return exitCode;
+}
+
+}  // namespace bv::platform
