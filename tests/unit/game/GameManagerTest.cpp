@@ -77,6 +77,24 @@ TEST_F(GameFixture, AProfileThatDoesNotParseIsKeptAsideAndAFirstRunProfileBuilt)
     EXPECT_EQ(kept, 1);
 }
 
+TEST_F(GameFixture, APreferenceFileThatDoesNotParseLeavesAFreshStoreAndANewProfile) {
+    bv::LogCaptureFixture log;
+    {
+        std::ofstream out(dir / "prefs.json");
+        out << "{\"Player\": {\"string\": \"{\\\"Coin\\\":5}\"}, oops";
+    }
+    StartGame();
+    ASSERT_NE(GameManager::instance, nullptr);
+    EXPECT_EQ(GameManager::instance->Player.Coin, 40);
+    EXPECT_FALSE(Prefs().HasKey("Player"));
+    EXPECT_TRUE(log.capture.Contains("could not be read"));
+    GameManager::instance->SavePlayer();
+    bool keptAside = false;
+    for (auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        keptAside |= entry.path().filename().string().starts_with("prefs.json.corrupt-");
+    EXPECT_TRUE(keptAside);
+}
+
 TEST_F(GameFixture, SavePlayerStoresAndFlushesTheProfile) {
     bv::LogCaptureFixture log;
     StartGame();
