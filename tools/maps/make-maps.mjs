@@ -42,12 +42,12 @@ const outDir = path.join(root, 'assets', 'maps');
 fs.rmSync(outDir, { recursive: true, force: true });
 fs.mkdirSync(outDir, { recursive: true });
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'brainvoy-maps-'));
-for (const [skin, spec] of Object.entries(skins)) {
-  const own = countries.filter((f) => continentOf(codeOf(f)) === spec.continent && !(spec.continent === 'EU' && codeOf(f) === 'RU'));
-  const projection = geoAzimuthalEqualArea().rotate([-spec.centre[0], -spec.centre[1]]);
+for (const [skin, skinInfo] of Object.entries(skins)) {
+  const own = countries.filter((f) => continentOf(codeOf(f)) === skinInfo.continent && !(skinInfo.continent === 'EU' && codeOf(f) === 'RU'));
+  const projection = geoAzimuthalEqualArea().rotate([-skinInfo.centre[0], -skinInfo.centre[1]]);
   // Frame the box (its edges sampled, as they curve under the projection); overseas parts of a
   // country fall outside and are clipped.
-  const [w, s, e, n] = spec.box;
+  const [w, s, e, n] = skinInfo.box;
   const edge = [];
   for (let i = 0; i <= 20; ++i) {
     const x = w + ((e - w) * i) / 20;
@@ -60,14 +60,14 @@ for (const [skin, spec] of Object.entries(skins)) {
   const others = countries.filter((f) => !own.includes(f));
   const pathsOf = (list, fill) => list.map((f) => draw(f)).filter(Boolean)
     .map((d) => `<path d='${d}' fill='${fill}' stroke='#2b1b5a' stroke-width='1.4' stroke-linejoin='round'/>`).join('');
-  const highlight = spec.continent === 'EU'
+  const highlight = skinInfo.continent === 'EU'
     ? countries.filter((f) => codeOf(f) === 'RU')
     : [];
   const svg = `<svg xmlns='http://www.w3.org/2000/svg' width='${SIZE}' height='${SIZE}' viewBox='0 0 ${SIZE} ${SIZE}'>
   <defs><radialGradient id='sea' cx='0.5' cy='0.4' r='0.7'><stop offset='0' stop-color='#8fd8ff'/><stop offset='1' stop-color='#3a8fe0'/></radialGradient>
   <clipPath id='disc'><circle cx='${SIZE / 2}' cy='${SIZE / 2}' r='${SIZE / 2 - 10}'/></clipPath></defs>
   <circle cx='${SIZE / 2}' cy='${SIZE / 2}' r='${SIZE / 2 - 10}' fill='url(#sea)' stroke='#2b1b5a' stroke-width='8'/>
-  <g clip-path='url(#disc)'>${pathsOf(others, '#eef3ff')}${pathsOf(highlight, spec.fill)}${pathsOf(own, spec.fill)}</g>
+  <g clip-path='url(#disc)'>${pathsOf(others, '#eef3ff')}${pathsOf(highlight, skinInfo.fill)}${pathsOf(own, skinInfo.fill)}</g>
   <circle cx='${SIZE / 2}' cy='${SIZE / 2}' r='${SIZE / 2 - 10}' fill='none' stroke='#2b1b5a' stroke-width='8'/>
   <ellipse cx='${SIZE * 0.33}' cy='${SIZE * 0.2}' rx='${SIZE * 0.16}' ry='${SIZE * 0.06}' fill='#ffffff' opacity='0.18' transform='rotate(-30 ${SIZE * 0.33} ${SIZE * 0.2})'/>
 </svg>`;
