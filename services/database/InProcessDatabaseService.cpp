@@ -56,7 +56,13 @@ void PostRead(const ReadCallback& done, backend::ReadResult result) {
 InProcessDatabaseService::InProcessDatabaseService(std::shared_ptr<backend::Database> database)
     : database_(std::move(database)) {}
 
-InProcessDatabaseService::~InProcessDatabaseService() = default;
+InProcessDatabaseService::~InProcessDatabaseService() {
+    for (auto& [id, weak] : listeners_) {
+        if (auto state = weak.lock())
+            state->active = false;
+        database_->RemoveListener(id);
+    }
+}
 
 void InProcessDatabaseService::SetRawJsonValue(const std::string& path, const std::string& json,
                                                WriteCallback done) {
@@ -108,6 +114,8 @@ ListenerHandle InProcessDatabaseService::Listen(const std::string& path, Listene
         deliver(std::move(event));
     }
     state->id = result.id;
+    if (result.id != 0)
+        listeners_[result.id] = state;
     return ListenerHandle(state);
 }
 
@@ -116,8 +124,10 @@ void InProcessDatabaseService::RemoveListener(const ListenerHandle& handle) {
     if (!state)
         return;
     state->active = false;
-    if (state->id != 0)
+    if (state->id != 0) {
         database_->RemoveListener(state->id);
+        listeners_.erase(state->id);
+    }
 }
 
 std::string InProcessDatabaseService::NewPushKey() {

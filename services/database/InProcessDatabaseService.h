@@ -1,7 +1,9 @@
 #pragma once
 // DatabaseService over a backend instance in this process. Calls go straight to the instance (it
 // is fast and thread-safe); every completion and event is posted to MainThreadQueue, and an event
-// still in the queue when its listener is removed is dropped there.
+// still in the queue when its listener is removed is dropped there. Destroying the client removes
+// its listeners from the instance and drops their queued events.
+#include <map>
 #include <memory>
 
 #include "backend/database/Database.h"
@@ -25,6 +27,7 @@ class InProcessDatabaseService : public DatabaseService {
 
   private:
     std::shared_ptr<backend::Database> database_;
+    std::map<uint64_t, std::weak_ptr<ListenerHandle::State>> listeners_;
 };
 
 }  // namespace bv::services

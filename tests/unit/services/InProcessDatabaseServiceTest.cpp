@@ -98,6 +98,16 @@ TEST_F(InProcessDatabaseServiceTest, ACancelledListenerHearsTheErrorOnce) {
     EXPECT_FALSE(handle.Active());
 }
 
+TEST_F(InProcessDatabaseServiceTest, DestroyingTheClientDetachesItsListeners) {
+    int events = 0;
+    service->Reference("x").ListenForValueChanged([&](const DatabaseEvent&) { ++events; });
+    service.reset();
+    backend->Set("x", "1");
+    MainThreadQueue::Instance().Drain();
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(backend->ListenerCount(), 0u);
+}
+
 TEST(InProcessDatabaseProvider, NamesTheSameBackendInstanceByUrl) {
     auto registry = std::make_shared<backend::DatabaseRegistry>("");
     InProcessDatabaseProvider provider(registry);
