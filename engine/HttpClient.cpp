@@ -33,6 +33,25 @@ namespace {
 constexpr int kWorkers = 4;
 constexpr curl_off_t kMaxBody = 32 * 1024 * 1024;
 
+struct LocalHost {
+    int id;
+    std::string prefix;
+    HttpClient::LocalHandler handler;
+};
+std::mutex localHostsMutex;
+std::vector<LocalHost> localHosts;
+int nextLocalHostId = 1;
+
+// The handler of the longest registered prefix of `url`, or an empty function.
+HttpClient::LocalHandler FindLocalHost(const std::string& url) {
+    std::lock_guard lock(localHostsMutex);
+    const LocalHost* best = nullptr;
+    for (const auto& host : localHosts)
+        if (url.rfind(host.prefix, 0) == 0 && (!best || host.prefix.size() > best->prefix.size()))
+            best = &host;
+    return best ? best->handler : HttpClient::LocalHandler{};
+}
+
 std::atomic<long> connectTimeoutMs{10000};
 std::atomic<long> totalTimeoutMs{30000};
 
@@ -228,7 +247,19 @@ class Pool {
                 jobs_.pop_front();
             }
             HttpOutcome outcome;
-            if (StartsWith(job.url, "res://")) {
+            if (auto local = FindLocalHost(job.url)) {
+                LocalHttpResponse response;
+                try {
+                    response = local({job.method, job.url, job.body});
+                } catch (const std::exception& e) {
+                    response = {500, e.what()};
+                }
+                outcome.status = response.status;
+                outcome.body = std::move(response.body);
+                if (outcome.status < 200 || outcome.status >= 300)
+                    outcome.error = job.method + " " + SafeUrl(job.url) + " failed: HTTP " +
+                                    std::to_string(outcome.status);
+            } else if (StartsWith(job.url, "res://")) {
                 outcome = ReadAsset(job);
             } else if (StartsWith(job.url, "http://") || StartsWith(job.url, "https://")) {
                 if (curl == nullptr) {
@@ -316,6 +347,20 @@ HttpClient::RequestPtr HttpClient::GetPicture(const std::string& url) {
 HttpClient::RequestPtr HttpClient::Post(const std::string& url, std::string body,
                                         std::vector<std::string> headers) {
     return Submit("POST", url, std::move(body), std::move(headers), false);
+}
+
+int HttpClient::RegisterLocalHost(const std::string& prefix, LocalHandler handler) {
+    if (prefix.empty() || !handler)
+        return 0;
+    std::lock_guard lock(localHostsMutex);
+    int id = nextLocalHostId++;
+    localHosts.push_back({id, prefix, std::move(handler)});
+    return id;
+}
+
+void HttpClient::UnregisterLocalHost(int id) {
+    std::lock_guard lock(localHostsMutex);
+    std::erase_if(localHosts, [id](const LocalHost& host) { return host.id == id; });
 }
 
 void HttpClient::SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total) {

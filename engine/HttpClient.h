@@ -9,7 +9,8 @@
 //
 // Addresses: http:// and https:// (redirects followed, at most 5, to http/https only);
 // res://<path> reads a shipped asset (res://flags/FR.png -> assets/flags/FR.png, through
-// Resources::AssetFile, so it cannot leave the assets folder). Other schemes fail.
+// Resources::AssetFile, so it cannot leave the assets folder); an address under a prefix given to
+// RegisterLocalHost is answered by that prefix's handler, with no network. Other schemes fail.
 // Limits: connect timeout 10 s, whole transfer 30 s (SetTimeouts for tests), body at most 32 MB.
 // Errors name the method and the address without its query (tokens travel in queries).
 #include <chrono>
@@ -64,14 +65,35 @@ class HttpRequest {
     std::function<void(HttpRequest&)> onDone_;
 };
 
+// What a local host handler is asked and answers (see HttpClient::RegisterLocalHost).
+struct LocalHttpRequest {
+    std::string method;  // "GET" or "POST"
+    std::string url;     // the whole address, prefix included
+    std::string body;
+};
+struct LocalHttpResponse {
+    int status = 200;
+    std::string body;
+};
+
 class HttpClient {
   public:
     using RequestPtr = std::shared_ptr<HttpRequest>;
+    using LocalHandler = std::function<LocalHttpResponse(const LocalHttpRequest&)>;
 
     static RequestPtr Get(const std::string& url);
     static RequestPtr GetPicture(const std::string& url);
     // `headers` are "Name: value" lines; one holding a line break fails the request (no header injection).
     static RequestPtr Post(const std::string& url, std::string body, std::vector<std::string> headers = {});
+
+    // Answers every address that starts with `prefix` ("https://graph.brainvoy.local/") from
+    // `handler` instead of the network; the longest matching prefix wins. The handler runs on a
+    // worker thread, so it must be thread-safe; a status outside 2xx fails the request as HTTP would.
+    // Returns an id for UnregisterLocalHost (0, nothing registered, for an empty prefix or handler). A
+    // transfer already running keeps its handler (a copy), so the handler must not hold anything that dies
+    // with the registrant unguarded.
+    static int RegisterLocalHost(const std::string& prefix, LocalHandler handler);
+    static void UnregisterLocalHost(int id);
 
     // Applies to transfers that start afterwards.
     static void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
