@@ -131,7 +131,7 @@ void Scheduler::Resume(TaskRoot& root) {
     }
 }
 
-bool Scheduler::Due(const TaskRoot& root) {
+bool Scheduler::Due(TaskRoot& root) {
     const Wait& w = root.wait;
     if (root.waitFrame >= frame_)
         return false;
@@ -148,7 +148,12 @@ bool Scheduler::Due(const TaskRoot& root) {
         case WaitKind::Poll:
             if (realTime_ + kTimeEpsilon < w.until)
                 return false;
-            return true;
+            if (w.predicate())
+                return true;
+            // A test that fails waits one more interval.
+            while (root.wait.until <= realTime_ + kTimeEpsilon)
+                root.wait.until += root.wait.interval;
+            return false;
     }
     return false;
 }
@@ -169,17 +174,6 @@ void Scheduler::Step(double realSeconds) {
     for (TaskRoot* root : snapshot) {
         if (root->done || !OwnerAlive(root->owner))
             continue;
-        if (root->wait.kind == WaitKind::Poll && realTime_ + kTimeEpsilon >= root->wait.until &&
-            root->waitFrame < frame_) {
-            // A poll that fails waits one more interval.
-            if (!root->wait.predicate()) {
-                while (root->wait.until <= realTime_ + kTimeEpsilon)
-                    root->wait.until += root->wait.interval;
-                continue;
-            }
-            Resume(*root);
-            continue;
-        }
         if (Due(*root))
             Resume(*root);
     }

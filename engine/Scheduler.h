@@ -68,7 +68,7 @@ class Scheduler {
   private:
     friend struct WaitAwaiter;
     void Resume(TaskRoot& root);
-    bool Due(const TaskRoot& root);
+    bool Due(TaskRoot& root);
 
     struct Call {
         std::uint64_t id;
