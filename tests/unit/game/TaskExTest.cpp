@@ -83,7 +83,9 @@ TEST(JsonHelperTest, FixJsonWrapsAnArrayAsItems) {
 }
 
 TEST(QuizDataTest, SuffleDataKeepsTheAnswerAndEveryOption) {
-    QuizData q{"1", "Capital of Peru?", "", "Lima", "Quito", "Bogota", "Santiago"};
+    QuizData q;
+    q.Question = "Capital of Peru?";
+    q.Op1 = "Lima", q.Op2 = "Quito", q.Op3 = "Bogota", q.Op4 = "Santiago";
     q.SuffleData();
     EXPECT_EQ(q.GetAnswer(), "Lima");
     std::vector<std::string> shown{q.Op1, q.Op2, q.Op3, q.Op4};
