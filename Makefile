@@ -8,7 +8,7 @@ JOBS   ?= $(shell nproc)
 run: build
 	$(BUILD)/app/brainvoy $(ARGS)
 
-test: build format-check
+test: format-check build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 build: configure

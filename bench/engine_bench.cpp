@@ -11,7 +11,7 @@
 namespace {
 
 class Spinner : public bv::Behaviour {
-public:
+  public:
     void Start() override {
         StartTask([](Spinner* self) -> bv::Task {
             for (;;) {
@@ -30,12 +30,16 @@ void BuildScreen(bv::Node& root, int nodes, int tasks, int tweens) {
     int made = 0;
     bv::Node* panel = nullptr;
     while (made < nodes) {
-        if (made % 10 == 0) panel = root.CreateChild("Panel" + std::to_string(made));
+        if (made % 10 == 0)
+            panel = root.CreateChild("Panel" + std::to_string(made));
         bv::Node* n = panel->CreateChild("Item" + std::to_string(made));
         n->Add<bv::Image>()->color = {0.2f, 0.4f, 0.8f, 1};
-        if (made % 3 == 0) n->Add<bv::Text>()->text = "Label";
-        if (made < tasks) n->Add<Spinner>();
-        if (made < tweens) bv::Tweens::Scale(*n, 1.2f, 0.5).SetLoops(-1, bv::LoopType::Yoyo);
+        if (made % 3 == 0)
+            n->Add<bv::Text>()->text = "Label";
+        if (made < tasks)
+            n->Add<Spinner>();
+        if (made < tweens)
+            bv::Tweens::Scale(*n, 1.2f, 0.5).SetLoops(-1, bv::LoopType::Yoyo);
         ++made;
     }
 }
@@ -45,7 +49,8 @@ void BM_EngineStep500Nodes20Tasks20Tweens(benchmark::State& state) {
     engine.RegisterScene("Bench", [](bv::Node& root) { BuildScreen(root, 500, 20, 20); });
     engine.LoadScene("Bench");
     engine.Step(1.0 / 60);
-    for (auto _ : state) engine.Step(1.0 / 60);
+    for (auto _ : state)
+        engine.Step(1.0 / 60);
     state.counters["tasks"] = engine.GetScheduler().RunningCount();
     state.counters["tweens"] = engine.Tweens().ActiveCount();
 }
@@ -59,7 +64,8 @@ void BM_HeadlessSpeedIdleMenu(benchmark::State& state) {
     constexpr int kSteps = 60 * 60;  // one minute of game time
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kSteps; ++i) engine.Step(1.0 / 60);
+        for (int i = 0; i < kSteps; ++i)
+            engine.Step(1.0 / 60);
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["virtual_per_real"] = 60.0 / wall;
     }
