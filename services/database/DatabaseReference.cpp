@@ -55,19 +55,19 @@ DatabaseQuery DatabaseReference::OrderByKey() const {
 }
 
 DatabaseQuery DatabaseReference::OrderByChild(const std::string& child) const {
-    backend::QuerySpec spec;
-    spec.order = backend::QuerySpec::Order::Child;
-    spec.childPath = child;
-    return DatabaseQuery(service_, path_, spec);
+    backend::QuerySpec order;
+    order.order = backend::QuerySpec::Order::Child;
+    order.childPath = child;
+    return DatabaseQuery(service_, path_, order);
 }
 
 DatabaseQuery::DatabaseQuery(std::shared_ptr<DatabaseService> service, std::string path,
-                             backend::QuerySpec spec)
-    : service_(std::move(service)), path_(std::move(path)), spec_(std::move(spec)) {}
+                             backend::QuerySpec order)
+    : service_(std::move(service)), path_(std::move(path)), order_(std::move(order)) {}
 
 DatabaseQuery DatabaseQuery::WithEqualTo(std::string json) const {
     DatabaseQuery q = *this;
-    q.spec_.equalTo = std::move(json);
+    q.order_.equalTo = std::move(json);
     return q;
 }
 
@@ -86,12 +86,12 @@ DatabaseQuery DatabaseQuery::EqualTo(bool value) const {
 
 DatabaseQuery DatabaseQuery::LimitToLast(size_t count) const {
     DatabaseQuery q = *this;
-    q.spec_.limitToLast = count;
+    q.order_.limitToLast = count;
     return q;
 }
 
 void DatabaseQuery::GetValue(ReadCallback done) const {
-    service_->GetQuery(path_, spec_, std::move(done));
+    service_->GetQuery(path_, order_, std::move(done));
 }
 
 }  // namespace bv::services

@@ -54,7 +54,7 @@ class DatabaseReference {
 
 class DatabaseQuery {
   public:
-    DatabaseQuery(std::shared_ptr<DatabaseService> service, std::string path, backend::QuerySpec spec);
+    DatabaseQuery(std::shared_ptr<DatabaseService> service, std::string path, backend::QuerySpec order);
 
     DatabaseQuery EqualTo(const std::string& value) const;
     DatabaseQuery EqualTo(const char* value) const { return EqualTo(std::string(value)); }
@@ -64,14 +64,14 @@ class DatabaseQuery {
     DatabaseQuery LimitToLast(size_t count) const;
     void GetValue(ReadCallback done) const;
 
-    const backend::QuerySpec& Spec() const { return spec_; }
+    const backend::QuerySpec& Order() const { return order_; }
 
   private:
     DatabaseQuery WithEqualTo(std::string json) const;
 
     std::shared_ptr<DatabaseService> service_;
     std::string path_;
-    backend::QuerySpec spec_;
+    backend::QuerySpec order_;
 };
 
 }  // namespace bv::services
