@@ -13,12 +13,7 @@
 namespace bv {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadFile;
 
 class DeviceTest : public ::testing::Test {
   protected:

@@ -12,12 +12,7 @@
 namespace bv {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadFile;
 
 std::vector<std::filesystem::path> AsideCopies(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> copies;
