@@ -1,0 +1,39 @@
+#include "game/menus/SafeArea.h"
+
+#include "engine/Engine.h"
+
+namespace {
+
+std::function<SafeArea::Screen()>& Source() {
+    static std::function<SafeArea::Screen()> source;
+    return source;
+}
+
+bool Same(const bv::Rect& a, const bv::Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+}  // namespace
+
+void SafeArea::SetScreenSource(std::function<Screen()> source) {
+    Source() = std::move(source);
+}
+
+SafeArea::Screen SafeArea::CurrentScreen() {
+    if (Source())
+        return Source()();
+    bv::Vec2 canvas = bv::Engine::HasCurrent() ? bv::Engine::Current().CanvasSize() : bv::Vec2{1080, 1920};
+    return {canvas, {0, 0, canvas.x, canvas.y}};
+}
+
+void SafeArea::Update() {
+    Screen screen = CurrentScreen();
+    safeArea = screen.safeArea;
+    if (Same(safeArea, lastSafeArea))
+        return;
+    lastSafeArea = safeArea;
+    if (!camera || screen.size.x <= 0 || screen.size.y <= 0)
+        return;
+    camera->Set({safeArea.x / screen.size.x, safeArea.y / screen.size.y, safeArea.w / screen.size.x,
+                 safeArea.h / screen.size.y});
+}
