@@ -1,0 +1,47 @@
+#pragma once
+// The identity provider: accounts with display names, interactive sign-in (the device names the
+// account the player chose) and silent sign-in (the device shows the grant an earlier interactive
+// sign-in gave it). Each sign-in answers an ID token minted by the auth service's identity issuer
+// (AuthBackend::IssueIdToken), so the auth service accepts it as a "google" credential.
+//
+// The client ID a caller names must be the auth service's Google client ID (the OAuth web client
+// ID setting); any other is a DeveloperError. Grants are stored only as SHA-256 hashes.
+// File: identity.sqlite in the data folder (WAL, synchronous=FULL).
+// All calls are thread-safe and synchronous (they may block on disk for a few milliseconds).
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backend/auth/AuthBackend.h"
+#include "backend/common/Sqlite.h"
+#include "backend/identity/IdentityTypes.h"
+
+namespace bv::backend {
+
+class IdentityBackend {
+  public:
+    static std::shared_ptr<IdentityBackend> Open(const std::string& dataDir,
+                                                 std::shared_ptr<AuthBackend> auth, std::string* error);
+
+    // Every account, in creation order.
+    std::vector<IdentityAccount> ListAccounts();
+    // A new account. An empty name gives "Player N" (the first N from the account count + 1 that
+    // no account uses). Names are trimmed; 1 to 40 bytes, no control characters.
+    IdentityAccountResult CreateAccount(const std::string& displayName);
+    IdentitySignInResult SignIn(const std::string& accountId, const std::string& clientId);
+    // SignInRequired when the grant is empty, unknown or revoked.
+    IdentitySignInResult SignInSilently(const std::string& grant, const std::string& clientId);
+    // Forgets a grant (sign-out of the device); unknown grants are fine.
+    Status RevokeGrant(const std::string& grant);
+
+  private:
+    IdentityBackend() = default;
+    IdentitySignInResult Answer(const std::string& accountId, const std::string& clientId, bool newGrant);
+
+    std::shared_ptr<AuthBackend> auth_;
+    std::mutex mutex_;
+    SqliteDb db_;
+};
+
+}  // namespace bv::backend
