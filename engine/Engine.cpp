@@ -256,6 +256,7 @@ void Engine::Step(double realSeconds) {
     current = this;
     Scheduler::SetCurrent(&scheduler_);
     MainThreadQueue::Instance().Drain();
+    scheduler_.Advance(realSeconds);
 
     std::erase_if(enabled_, [](const Ref<Behaviour>& r) { return !r.Get() || !r->enabledState_; });
     // The same behaviour may have been enabled, disabled and enabled again: one entry each.
@@ -275,9 +276,8 @@ void Engine::Step(double realSeconds) {
             b->Update();
     }
 
-    double before = scheduler_.Time();
-    scheduler_.Step(realSeconds);
-    tweens_.Step(scheduler_.Time() - before, realSeconds);
+    scheduler_.RunDue();
+    tweens_.Step(scheduler_.DeltaTime(), realSeconds);
     FinishDestroys();
     current = previous ? previous : this;
 }

@@ -2,9 +2,9 @@
 // One running game: its scheduler, tweens, scenes, persistent objects and the frame step.
 // Exactly one Engine is current at a time (tests make their own). Main thread only.
 //
-// A frame (Step): drain the main-thread queue; Start for behaviours enabled before the frame;
-// Update; advance time and resume tasks and delayed calls; play tweens; finish deferred
-// destroys and release destroyed memory.
+// A frame (Step): drain the main-thread queue; advance time; Start for behaviours enabled
+// before the frame; Update; resume due tasks and run due delayed calls; play tweens; finish
+// deferred destroys and release destroyed memory.
 //
 // Scenes are registered by name in order (index 0 first) with a builder. Loading one destroys
 // the current scene's objects at once (their tasks and tweens end) and builds the new scene;

@@ -158,13 +158,15 @@ bool Scheduler::Due(TaskRoot& root) {
     return false;
 }
 
-void Scheduler::Step(double realSeconds) {
+void Scheduler::Advance(double realSeconds) {
     ++frame_;
     realDeltaTime_ = realSeconds;
     deltaTime_ = realSeconds * timeScale_;
     realTime_ += realSeconds;
     gameTime_ += deltaTime_;
+}
 
+void Scheduler::RunDue() {
     Scheduler* previous = current;
     current = this;
     std::vector<TaskRoot*> snapshot;

@@ -37,8 +37,11 @@ class Scheduler {
     static void SetCurrent(Scheduler* scheduler);
 
     // Advances time by `realSeconds` (game time by realSeconds * timeScale), then resumes due
-    // tasks and runs due calls.
-    void Step(double realSeconds);
+    // tasks and runs due calls. The engine does the two halves apart, with the behaviours'
+    // updates between them, so an update sees the time of its own frame.
+    void Step(double realSeconds) { Advance(realSeconds), RunDue(); }
+    void Advance(double realSeconds);
+    void RunDue();
 
     double Time() const { return gameTime_; }
     double RealTime() const { return realTime_; }
