@@ -1,0 +1,122 @@
+#include "services/identity/AccountDialog.h"
+
+#include <cassert>
+
+#include "engine/Engine.h"
+#include "engine/Node.h"
+#include "engine/UiComponents.h"
+#include "services/identity/ServiceUi.h"
+
+namespace bv::services {
+namespace {
+
+constexpr float kRowHeight = 110;
+constexpr float kRowStride = 125;
+constexpr Vec2 kTop{0.5f, 0};
+constexpr Vec2 kBottom{0.5f, 1};
+
+}  // namespace
+
+Ref<AccountDialog> AccountDialog::Show(AccountDialogSpec spec) {
+    assert(Engine::HasCurrent());
+    Node& root = *Engine::Current().PersistentRoot().CreateChild(spec.prefix + "Dialog");
+    root.transform.Stretch();
+    auto* dialog = root.Add<AccountDialog>();
+    dialog->spec_ = std::move(spec);
+    dialog->Build();
+    return dialog;
+}
+
+void AccountDialog::Build() {
+    Node& root = *GetNode();
+    const std::string& p = spec_.prefix;
+    ui::Cover(root, p + "Shade", ui::kShade);
+    Node& panel = ui::Panel(root, p + "Panel", {0.5f, 0.5f}, {0, 0}, {920, 1400}, ui::kPanel);
+    ui::Label(panel, p + "Title", kTop, {0, 90}, {820, 100}, spec_.title, 52).bold = true;
+
+    Node& field = ui::Panel(panel, p + "AccountField", kTop, {0, 220}, {820, 100}, Color::Rgb(0xFFFFFF), 12);
+    nameField_ = &ui::Label(field, p + "AccountName", {0.5f, 0.5f}, {0, 0}, {780, 90}, "", 42);
+    nameField_->align = Text::Align::Left;
+
+    Node& list = ui::Box(panel, p + "Accounts", kTop, {0, 300 + 350}, {820, 700});
+    auto* scroll = list.Add<ScrollView>();
+    list_ = list.CreateChild(p + "AccountsContent");
+    list_->transform.anchorMin = list_->transform.anchorMax = {0.5f, 0};
+    list_->transform.pivot = {0.5f, 0};
+    list_->transform.sizeDelta = {820, 0};
+    scroll->content = list_;
+    for (size_t i = 0; i < spec_.accounts.size(); ++i)
+        AddRow(i);
+
+    ui::MakeButton(
+        panel, p + "NewAccount", kBottom, {0, -330}, {820, 100}, "New account", "OnNewAccount",
+        [this] {
+            if (spec_.onNewAccount)
+                spec_.onNewAccount();
+        },
+        ui::kMuted);
+    message_ = &ui::Label(panel, p + "Message", kBottom, {0, -240}, {820, 60}, "", 32, Color::Rgb(0xC0392B));
+    ui::MakeButton(
+        panel, p + "Cancel", kBottom, {-215, -110}, {390, 120}, "Cancel", "OnCancel",
+        [this] { Close(false); }, Color::Rgb(0x8A94A6));
+    ui::MakeButton(panel, p + "Continue", kBottom, {215, -110}, {390, 120}, "Continue", "OnContinue",
+                   [this] { Close(true); });
+    Select(spec_.selected);
+}
+
+void AccountDialog::AddRow(size_t index) {
+    const AccountEntry& account = spec_.accounts[index];
+    int i = static_cast<int>(index);
+    ui::MakeButton(
+        *list_, spec_.prefix + "Account" + std::to_string(i), kTop, {0, kRowStride * i + kRowHeight / 2},
+        {820, kRowHeight}, account.name, "OnSelectAccount(" + std::to_string(i) + ")",
+        [this, i] { Select(i); }, ui::kMuted);
+    list_->transform.sizeDelta.y = kRowStride * static_cast<float>(index + 1);
+}
+
+void AccountDialog::AddAccount(const AccountEntry& account) {
+    spec_.accounts.push_back(account);
+    AddRow(spec_.accounts.size() - 1);
+    Select(static_cast<int>(spec_.accounts.size()) - 1);
+    ShowMessage("");
+}
+
+void AccountDialog::Select(int index) {
+    if (index < -1 || index >= static_cast<int>(spec_.accounts.size()))
+        index = -1;
+    selected_ = index;
+    for (size_t i = 0; i < list_->Children().size(); ++i)
+        if (auto* image = list_->Children()[i]->Get<Image>())
+            image->color = static_cast<int>(i) == index ? ui::kAccent : ui::kMuted;
+    nameField_->text = index >= 0 ? spec_.accounts[index].name : "";
+    if (Node* next = GetNode()->Find(spec_.prefix + "Continue"))
+        next->Get<Button>()->interactable = index >= 0;
+}
+
+void AccountDialog::ShowMessage(const std::string& text) {
+    message_->text = text;
+}
+
+void AccountDialog::Close(bool continued) {
+    if (closed_ || (continued && selected_ < 0))
+        return;
+    closed_ = true;
+    if (continued) {
+        if (spec_.onContinue)
+            spec_.onContinue(spec_.accounts[selected_]);
+    } else if (spec_.onCancel) {
+        spec_.onCancel();
+    }
+    if (Engine::HasCurrent() && GetNode()->Alive())
+        Engine::Current().Destroy(*GetNode());
+}
+
+void AccountDialog::OnDestroy() {
+    if (closed_)
+        return;
+    closed_ = true;
+    if (spec_.onCancel)
+        spec_.onCancel();
+}
+
+}  // namespace bv::services
