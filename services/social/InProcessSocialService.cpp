@@ -1,0 +1,350 @@
+#include "services/social/InProcessSocialService.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/Engine.h"
+#include "engine/HttpClient.h"
+#include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
+#include "services/identity/SecretFile.h"
+
+namespace bv::services {
+using backend::Status;
+
+namespace {
+
+int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+template <class Result>
+Result Failed(std::string error) {
+    Result result;
+    result.failed = true;
+    result.error = std::move(error);
+    result.resultDictionary = Json{{"error", result.error}};
+    result.rawResult = result.resultDictionary.dump();
+    return result;
+}
+
+template <class Result>
+Result Cancelled() {
+    Result result;
+    result.cancelled = true;
+    result.resultDictionary = Json{{"cancelled", true}};
+    result.rawResult = result.resultDictionary.dump();
+    return result;
+}
+
+LoginResult LoggedIn(const backend::SocialLogin& login) {
+    LoginResult result;
+    result.accessToken = AccessToken{login.accessToken, login.userId, login.expiresAt, login.permissions};
+    result.resultDictionary = Json{{"access_token", login.accessToken},
+                                   {"user_id", login.userId},
+                                   {"expiration_timestamp", login.expiresAt},
+                                   {"granted_permissions", login.permissions}};
+    result.rawResult = result.resultDictionary.dump();
+    return result;
+}
+
+std::string QueryParameter(const std::string& url, const std::string& key) {
+    size_t query = url.find('?');
+    if (query == std::string::npos)
+        return {};
+    std::string needle = key + "=";
+    for (size_t at = query + 1; at < url.size();) {
+        size_t end = url.find('&', at);
+        std::string part = url.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (part.rfind(needle, 0) == 0)
+            return part.substr(needle.size());
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return {};
+}
+
+template <class Result, class Callback>
+void Deliver(Callback done, Result result) {
+    MainThreadQueue::Instance().Post([done = std::move(done), result = std::move(result)] {
+        if (done)
+            done(result);
+    });
+}
+
+}  // namespace
+
+InProcessSocialService::InProcessSocialService(std::shared_ptr<backend::SocialBackend> backend,
+                                               std::string tokenFile)
+    : backend_(std::move(backend)), tokenFile_(std::move(tokenFile)), state_(std::make_shared<State>()) {
+    const std::string host = backend_->Config().graphHost;
+    std::weak_ptr<backend::SocialBackend> weak = backend_;
+    // Runs on HttpClient's workers, possibly after this adapter is gone: only the weak handle is held.
+    localHost_ = HttpClient::RegisterLocalHost(host, [weak, host](const LocalHttpRequest& request) {
+        auto social = weak.lock();
+        if (!social)
+            return LocalHttpResponse{503,
+                                     R"({"error":{"message":"The social network is closed.","code":2}})"};
+        if (request.method != "GET")
+            return LocalHttpResponse{405, R"({"error":{"message":"Only GET is served.","code":100}})"};
+        std::string token = QueryParameter(request.url, "access_token");
+        backend::GraphResponse response = social->Graph(request.url.substr(host.size()), token);
+        return LocalHttpResponse{response.status, std::move(response.body)};
+    });
+}
+
+InProcessSocialService::~InProcessSocialService() {
+    HttpClient::UnregisterLocalHost(localHost_);
+    worker_.WaitIdle();
+    auto state = std::move(state_);
+    for (Node* node : {state->loginDialog ? state->loginDialog->GetNode() : nullptr,
+                       state->requestDialog ? state->requestDialog->GetNode() : nullptr})
+        if (node && Engine::HasCurrent())
+            Engine::Current().Destroy(*node);
+}
+
+void InProcessSocialService::Init(std::function<void()> onInitComplete) {
+    std::weak_ptr<State> weak = state_;
+    worker_.Post([this, weak, onInitComplete = std::move(onInitComplete)] {
+        std::string kept = SecretFile::Read(tokenFile_);
+        backend::SocialLogin login =
+            kept.empty() ? backend::SocialLogin{Status::Error("none")} : backend_->CheckToken(kept);
+        MainThreadQueue::Instance().Post([weak, login, onInitComplete] {
+            auto state = weak.lock();
+            if (!state)
+                return;
+            state->initialized = true;
+            if (login.status.ok && !state->token)
+                state->token = AccessToken{login.accessToken, login.userId, login.expiresAt, {}};
+            if (onInitComplete)
+                onInitComplete();
+        });
+    });
+}
+
+void InProcessSocialService::ActivateApp() {
+    Log::Info("Social network: app activated");
+}
+
+bool InProcessSocialService::IsLoggedIn() const {
+    return state_->token && state_->token->expirationTime > NowSeconds();
+}
+
+void InProcessSocialService::GetLoginStatus(LoginCallback done) {
+    std::weak_ptr<State> weak = state_;
+    worker_.Post([this, weak, done = std::move(done)]() mutable {
+        std::string kept = SecretFile::Read(tokenFile_);
+        backend::SocialLogin login;
+        if (kept.empty()) {
+            login.status = Status::Error("none");
+        } else if (login = backend_->CheckToken(kept); !login.status.ok) {
+            SecretFile::Remove(tokenFile_);
+        }
+        MainThreadQueue::Instance().Post([weak, login, done = std::move(done)] {
+            auto state = weak.lock();
+            if (!state)
+                return;
+            LoginResult result;
+            if (login.status.ok) {
+                result = LoggedIn(login);
+                state->token = result.accessToken;
+            } else {
+                // Not an error: nobody is logged in on this device, so the caller asks interactively.
+                result.failed = true;
+                result.rawResult = "{}";
+            }
+            if (done)
+                done(result);
+        });
+    });
+}
+
+void InProcessSocialService::LogInWithReadPermissions(const std::vector<std::string>& permissions,
+                                                      LoginCallback done) {
+    if (state_->loginDialog) {
+        Deliver(std::move(done), Failed<LoginResult>("A login is already in progress."));
+        return;
+    }
+    if (!Engine::HasCurrent()) {
+        Deliver(std::move(done), Failed<LoginResult>("There is no screen to log in on."));
+        return;
+    }
+    std::weak_ptr<State> weak = state_;
+    worker_.Post([this, weak, permissions, done = std::move(done)]() mutable {
+        auto accounts = backend_->DeviceAccounts();
+        MainThreadQueue::Instance().Post(
+            [this, weak, accounts, permissions, done = std::move(done)]() mutable {
+                auto state = weak.lock();
+                if (!state)
+                    return;
+                if (!Engine::HasCurrent() || state->loginDialog) {
+                    Deliver(std::move(done), Failed<LoginResult>("There is no screen to log in on."));
+                    return;
+                }
+                AccountDialogSpec spec;
+                spec.prefix = "Social";
+                spec.title = "Log in to continue to Brainvoy";
+                for (size_t i = 0; i < accounts.size(); ++i) {
+                    spec.accounts.push_back({accounts[i].id, accounts[i].name});
+                    if (state->token && state->token->userId == accounts[i].id)
+                        spec.selected = static_cast<int>(i);
+                }
+                auto shared = std::make_shared<LoginCallback>(std::move(done));
+                spec.onNewAccount = [this, weak] {
+                    if (weak.lock())
+                        NewAccount();
+                };
+                spec.onContinue = [this, weak, shared, permissions](const AccountEntry& entry) {
+                    if (auto state = weak.lock()) {
+                        state->loginDialog.Reset();
+                        Login(entry.id, permissions, std::move(*shared));
+                    }
+                };
+                spec.onCancel = [weak, shared] {
+                    if (auto state = weak.lock()) {
+                        state->loginDialog.Reset();
+                        Deliver(std::move(*shared), Cancelled<LoginResult>());
+                    }
+                };
+                state->loginDialog = AccountDialog::Show(std::move(spec));
+            });
+    });
+}
+
+void InProcessSocialService::Login(const std::string& accountId, const std::vector<std::string>& permissions,
+                                   LoginCallback done) {
+    std::weak_ptr<State> weak = state_;
+    worker_.Post([this, weak, accountId, permissions, done = std::move(done)]() mutable {
+        backend::SocialLogin login = backend_->Login(accountId, permissions);
+        if (login.status.ok && !SecretFile::Write(tokenFile_, login.accessToken))
+            Log::Error("The social network login could not be kept for the next start");
+        MainThreadQueue::Instance().Post([weak, login, done = std::move(done)] {
+            auto state = weak.lock();
+            if (!state)
+                return;
+            LoginResult result =
+                login.status.ok ? LoggedIn(login) : Failed<LoginResult>(login.status.message);
+            if (login.status.ok)
+                state->token = result.accessToken;
+            if (done)
+                done(result);
+        });
+    });
+}
+
+void InProcessSocialService::NewAccount() {
+    std::weak_ptr<State> weak = state_;
+    worker_.Post([this, weak] {
+        std::string error;
+        auto account = backend_->CreateDeviceAccount("", &error);
+        MainThreadQueue::Instance().Post([weak, account, error] {
+            auto state = weak.lock();
+            AccountDialog* dialog = state ? state->loginDialog.Get() : nullptr;
+            if (!dialog)
+                return;
+            if (account)
+                dialog->AddAccount({account->id, account->name});
+            else
+                dialog->ShowMessage(error);
+        });
+    });
+}
+
+void InProcessSocialService::Graph(const std::string& query, SocialCallback done) {
+    std::string token = state_->token ? state_->token->tokenString : "";
+    worker_.Post([this, query, token, done = std::move(done)]() mutable {
+        backend::GraphResponse response = backend_->Graph(query, token);
+        SocialResult result;
+        result.rawResult = response.body;
+        result.resultDictionary = Json::parse(response.body, nullptr, false);
+        if (result.resultDictionary.is_discarded())
+            result.resultDictionary = Json::object();
+        if (response.status != 200) {
+            result.failed = true;
+            const Json& error = result.resultDictionary["error"];
+            result.error = error.is_object() && error.contains("message") && error["message"].is_string()
+                               ? error["message"].get<std::string>()
+                               : "HTTP " + std::to_string(response.status);
+        }
+        Deliver(std::move(done), std::move(result));
+    });
+}
+
+void InProcessSocialService::AppRequest(const AppRequestParams& params, SocialCallback done) {
+    if (!IsLoggedIn()) {
+        Deliver(std::move(done), Failed<SocialResult>("The user is not logged in."));
+        return;
+    }
+    if (state_->requestDialog || !Engine::HasCurrent()) {
+        Deliver(std::move(done),
+                Failed<SocialResult>(state_->requestDialog ? "An app request is already open."
+                                                           : "There is no screen to show it on."));
+        return;
+    }
+    std::string token = state_->token->tokenString;
+    std::weak_ptr<State> weak = state_;
+    worker_.Post([this, weak, params, token, done = std::move(done)]() mutable {
+        Status status;
+        std::string filter = params.filters.empty() || !params.to.empty() ? "" : params.filters.front();
+        auto candidates = backend_->RequestCandidates(token, filter, &status);
+        std::erase_if(candidates, [&params](const backend::SocialAccount& account) {
+            auto listed = [&account](const std::vector<std::string>& ids) {
+                return std::find(ids.begin(), ids.end(), account.id) != ids.end();
+            };
+            return listed(params.excludeIds) || (!params.to.empty() && !listed(params.to));
+        });
+        MainThreadQueue::Instance().Post(
+            [this, weak, params, token, status, candidates, done = std::move(done)]() mutable {
+                auto state = weak.lock();
+                if (!state)
+                    return;
+                if (!status.ok || !Engine::HasCurrent() || state->requestDialog) {
+                    Deliver(std::move(done),
+                            Failed<SocialResult>(status.ok ? "The dialog could not open." : status.message));
+                    return;
+                }
+                AppRequestDialogSpec spec;
+                spec.title = params.title;
+                spec.message = params.message;
+                spec.candidates = candidates;
+                spec.chosen = params.to;
+                spec.maxRecipients = params.maxRecipients.value_or(0);
+                auto shared = std::make_shared<SocialCallback>(std::move(done));
+                spec.onCancel = [weak, shared] {
+                    if (auto state = weak.lock()) {
+                        state->requestDialog.Reset();
+                        Deliver(std::move(*shared), Cancelled<SocialResult>());
+                    }
+                };
+                spec.onSend = [this, weak, shared, params, token](const std::vector<std::string>& to) {
+                    auto state = weak.lock();
+                    if (!state)
+                        return;
+                    state->requestDialog.Reset();
+                    worker_.Post([this, params, token, to, shared] {
+                        backend::AppRequestResult sent =
+                            backend_->SendAppRequest(token, {params.message, params.title, params.data, to});
+                        SocialResult result;
+                        if (!sent.status.ok) {
+                            result = Failed<SocialResult>(sent.status.message);
+                        } else {
+                            result.resultDictionary = Json{{"request", sent.requestId}, {"to", sent.to}};
+                            result.rawResult = result.resultDictionary.dump();
+                        }
+                        Deliver(std::move(*shared), std::move(result));
+                    });
+                };
+                state->requestDialog = AppRequestDialog::Show(std::move(spec));
+            });
+    });
+}
+
+void InProcessSocialService::LogOut() {
+    state_->token.reset();
+    worker_.Post([this] { SecretFile::Remove(tokenFile_); });
+}
+
+}  // namespace bv::services
