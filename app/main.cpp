@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/Options.h"
+#include "engine/BackKey.h"
 #include "engine/Device.h"
 #include "engine/DeviceClock.h"
 #include "engine/Engine.h"
@@ -16,6 +17,8 @@
 #include "engine/Settings.h"
 #include "game/Game.h"
 #include "game/automation/ScriptRunner.h"
+#include "platform/sdl/Screenshot.h"
+#include "platform/sdl/Window.h"
 
 namespace {
 
@@ -45,13 +48,40 @@ bool SetUp(const Options& o) {
     return true;
 }
 
+// Script commands that need the window layer: `screenshot OUT.png` renders the current frame
+// without a display; `back` presses the back key.
+void RegisterWindowCommands() {
+    ScriptRunner::RegisterCommand(
+        "screenshot", [](ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
+            if (line.words.size() < 2) {
+                error = "screenshot needs a file name";
+                return false;
+            }
+            if (!bv::platform::SaveScreenshot(runner.GetEngine(), line.Rest(1))) {
+                error = "could not write the screenshot " + line.Rest(1);
+                return false;
+            }
+            return true;
+        });
+    ScriptRunner::RegisterCommand("back", [](ScriptRunner&, const ScriptRunner::Line&, std::string& error) {
+        if (!bv::BackKey::Press()) {
+            error = "expected a back handler, found none";
+            return false;
+        }
+        return true;
+    });
+}
+
 int RunHeadless(bv::Engine& engine, const Options& o) {
     // Headless, the device clock runs with the engine's time from where it was told to start.
     bv::DeviceClock::StartVirtual(o.deviceTime ? *o.deviceTime : bv::DeviceClock::SystemLocalSeconds());
     if (!o.script.empty()) {
         ScriptRunner runner(engine);  // before the first scene, so its log is seen too
         engine.LoadScene(0);
-        return runner.RunFile(o.script);
+        int result = runner.RunFile(o.script);
+        if (!o.screenshot.empty() && !bv::platform::SaveScreenshot(engine, o.screenshot))
+            return result == 0 ? 1 : result;
+        return result;
     }
     engine.LoadScene(0);
     // No script: the game runs at its own pace until it quits.
@@ -83,8 +113,8 @@ int main(int argc, char** argv) {
 
     bv::Engine engine;
     Game::Register(engine);
+    RegisterWindowCommands();
     if (options.headless)
         return RunHeadless(engine, options);
-    std::fprintf(stderr, "brainvoy: this build has no window front end; run with --headless\n");
-    return 2;
+    return bv::platform::RunWindow(engine, {options.width, options.height, true});
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "engine/BackKey.h"
 #include "engine/Log.h"
@@ -47,6 +49,14 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     session.video = true;
     if (SDL_GetNumVideoDisplays() < 1) {
         PrintNoDisplay("no video display");
+        return 2;
+    }
+    // SDL falls back to its invisible drivers when no display answers; only an explicit
+    // SDL_VIDEODRIVER choice of one of them (for measurements under test) is taken as a display.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
+        PrintNoDisplay("neither X11 nor Wayland answered");
         return 2;
     }
 
@@ -92,6 +102,8 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
             return toCanvas(nx * ww, ny * wh);
         };
 
+        if (engine.ActiveSceneIndex() < 0 && engine.SceneCount() > 0)
+            engine.LoadScene(0);
         renderer.Draw(engine);  // lays out the first frame so early input maps correctly
         Uint64 last = SDL_GetPerformanceCounter();
         const double tick = 1.0 / SDL_GetPerformanceFrequency();

@@ -13,8 +13,9 @@ struct WindowOptions {
     bool vsync = true;
 };
 
-// Runs the frame loop until the window closes or the engine asks to quit; returns the process
-// exit code. Without a display it prints a clear message naming --headless and returns 2.
+// Opens the window, loads scene 0 when no scene is loaded yet, and runs the frame loop until the
+// window closes or the engine asks to quit; returns the process exit code. Without a display it prints a
+// clear message naming --headless and returns 2.
 int RunWindow(Engine& engine, const WindowOptions& options);
 
 }  // namespace bv::platform
