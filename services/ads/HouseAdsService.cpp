@@ -1,0 +1,359 @@
+#include "services/ads/HouseAdsService.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "engine/Behaviour.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
+#include "engine/Node.h"
+#include "engine/UiComponents.h"
+#include "services/identity/ServiceUi.h"
+
+namespace bv::services {
+namespace {
+
+struct Promotion {
+    const char* title;
+    const char* body;
+    const char* picture;
+};
+
+// The game's own modes and features, shown in turn.
+constexpr Promotion kPromotions[] = {
+    {"Race Against Time", "45 seconds, every continent. How far can you get?", "ui/star"},
+    {"Challenge a friend", "Seven questions, ten seconds each. Who knows the world better?", "ui/result_win"},
+    {"Spin the wheel", "A free spin every hour: coins, diamonds and power-ups.", "ui/wheel"},
+    {"Daily rewards", "Come back every day for a bigger prize.", "ui/chest_closed"},
+    {"Classic mode", "Ten questions of one continent and a chest at the end of the track.", "ui/coin"},
+};
+
+using Life = std::shared_ptr<int>;
+
+// Runs `event` on the main thread later, unless the ad that sent it is gone by then.
+void Emit(const Life& life, std::function<void()> event) {
+    std::weak_ptr<int> alive = life;
+    MainThreadQueue::Instance().Post([alive, event = std::move(event)] {
+        if (alive.lock() && event)
+            event();
+    });
+}
+
+class HouseAdsDriver : public Behaviour {
+  public:
+    std::function<void(double)> tick;
+    void Update() override {
+        if (tick)
+            tick(Engine::Current().GetScheduler().RealDeltaTime());
+    }
+};
+
+}  // namespace
+
+struct HouseAdsService::Core {
+    HouseAdsOptions options;
+    std::map<std::string, bool> consent;
+    // Per-frame work of the ads; a ticker ends when it returns false or its owner is gone.
+    std::vector<std::pair<std::weak_ptr<int>, std::function<bool(double)>>> tickers;
+    Ref<Node> driver;
+    size_t nextPromotion = 0;
+
+    void Add(const Life& owner, std::function<bool(double)> ticker) {
+        tickers.emplace_back(owner, std::move(ticker));
+    }
+    void Tick(double dt) {
+        auto snapshot = std::move(tickers);
+        tickers.clear();
+        for (auto& [owner, ticker] : snapshot)
+            if (owner.lock() && ticker(dt))
+                tickers.emplace_back(owner, std::move(ticker));
+    }
+    const Promotion& NextPromotion() { return kPromotions[nextPromotion++ % std::size(kPromotions)]; }
+
+    // Loading: after the delay, `done` with an empty error, or "No fill".
+    void Load(const Life& owner, std::function<void(const std::string& error)> done) {
+        auto remaining = std::make_shared<double>(options.loadDelay);
+        Add(owner, [remaining, done = std::move(done)](double dt) {
+            *remaining -= dt;
+            if (*remaining > 0)
+                return true;
+            done(HouseAdsSettings::NoFill.Get() ? "No fill" : "");
+            return false;
+        });
+    }
+};
+
+namespace {
+
+// One shown promotion: the full-screen overlay with its countdown and close control.
+struct Overlay {
+    Ref<Node> root;
+    Ref<Node> close;
+    Text* countdown = nullptr;
+    Text* closeLabel = nullptr;
+
+    static Overlay Build(const Promotion& promotion, bool closeAtStart, const char* closeText) {
+        Overlay overlay;
+        Node& root = *Engine::Current().PersistentRoot().CreateChild("HouseAd");
+        root.transform.Stretch();
+        ui::Cover(root, "HouseAdShade", Color::Rgb(0x101828, 0.96f));
+        Node& card =
+            ui::Panel(root, "HouseAdCard", {0.5f, 0.5f}, {0, 0}, {940, 1300}, Color::Rgb(0x1D4ED8), 40);
+        Node& picture = ui::Box(card, "HouseAdPicture", {0.5f, 0}, {0, 380}, {520, 520});
+        auto* image = picture.Add<Image>();
+        image->preserveAspect = true;
+        image->raycastTarget = false;
+        if (!image->SetPicture(promotion.picture))
+            image->shape = Image::Shape::Circle, image->color = Color::Rgb(0xFBBF24);
+        ui::Label(card, "HouseAdTitle", {0.5f, 0}, {0, 760}, {860, 110}, promotion.title, 64,
+                  Color::Rgb(0xFFFFFF))
+            .bold = true;
+        ui::Label(card, "HouseAdBody", {0.5f, 0}, {0, 900}, {820, 180}, promotion.body, 40,
+                  Color::Rgb(0xE0E7FF));
+        ui::Label(card, "HouseAdTag", {0.5f, 1}, {0, -80}, {820, 60}, "Brainvoy", 34, Color::Rgb(0xBFDBFE));
+        overlay.countdown =
+            &ui::Label(root, "AdCountdown", {1, 0}, {-110, 110}, {120, 120}, "", 56, Color::Rgb(0xFFFFFF));
+        Button& close = ui::MakeButton(root, "AdClose", {0, 0}, {130, 110}, {200, 110}, closeText,
+                                       "OnAdClose", {}, Color::Rgb(0x475467));
+        overlay.closeLabel = close.GetNode()->Get<Text>();
+        close.GetNode()->SetActive(closeAtStart);
+        overlay.root = &root;
+        overlay.close = close.GetNode();
+        return overlay;
+    }
+    void Destroy() {
+        if (Node* node = root.Get(); node && Engine::HasCurrent())
+            Engine::Current().Destroy(*node);
+        root.Reset();
+    }
+};
+
+// The shared part of interstitials and rewarded videos: loading, showing, the countdown.
+class FullScreenAd {
+  protected:
+    FullScreenAd(std::shared_ptr<HouseAdsService::Core> core, std::string unitId)
+        : core_(std::move(core)), unitId_(std::move(unitId)) {}
+    ~FullScreenAd() { overlay_.Destroy(); }
+
+    void StartLoad(std::function<void()> loaded, std::function<void(const std::string&)> failed) {
+        if (loading_)
+            return;
+        loading_ = true;
+        core_->Load(life_,
+                    [this, loaded = std::move(loaded), failed = std::move(failed)](const std::string& error) {
+                        loading_ = false;
+                        loaded_ = error.empty();
+                        if (loaded_)
+                            Emit(life_, loaded);
+                        else
+                            Emit(life_, [failed, error] { failed(error); });
+                    });
+    }
+
+    // Shows the promotion; `ended` runs once when the countdown reaches zero, `closed` once when
+    // the overlay goes (AdClose, or destroyed by anything else).
+    void StartShow(double seconds, bool closeAtStart, std::function<void()> opening,
+                   std::function<void()> ended, std::function<void()> closed) {
+        loaded_ = false;
+        showing_ = true;
+        overlay_ = Overlay::Build(core_->NextPromotion(), closeAtStart, closeAtStart ? "Skip" : "Close");
+        auto finish = [this, closed] {
+            if (!showing_)
+                return;
+            showing_ = false;
+            overlay_.Destroy();
+            Emit(life_, closed);
+        };
+        overlay_.close->Get<Button>()->onClick = finish;
+        Emit(life_, opening);
+        auto remaining = std::make_shared<double>(seconds);
+        auto counting = std::make_shared<bool>(true);
+        overlay_.countdown->text = std::to_string(static_cast<int>(std::ceil(seconds)));
+        core_->Add(life_, [this, remaining, counting, ended, finish](double dt) {
+            if (!showing_)
+                return false;
+            if (!overlay_.root) {  // destroyed by something else, a sign-out reset for example
+                finish();
+                return false;
+            }
+            if (*counting) {
+                *remaining -= dt;
+                overlay_.countdown->text =
+                    std::to_string(static_cast<int>(std::ceil(std::max(0.0, *remaining))));
+                if (*remaining <= 0) {
+                    *counting = false;
+                    overlay_.countdown->GetNode()->SetActive(false);
+                    overlay_.closeLabel->text = "Close";
+                    overlay_.close->SetActive(true);
+                    ended();
+                }
+            }
+            return true;
+        });
+    }
+
+    std::shared_ptr<HouseAdsService::Core> core_;
+    std::string unitId_;
+    Life life_ = std::make_shared<int>(0);
+    bool loading_ = false;
+    bool loaded_ = false;
+    bool showing_ = false;
+    Overlay overlay_;
+};
+
+class HouseInterstitial : public InterstitialAd, FullScreenAd {
+  public:
+    HouseInterstitial(std::shared_ptr<HouseAdsService::Core> core, std::string unitId)
+        : FullScreenAd(std::move(core), std::move(unitId)) {}
+    void Load() override {
+        StartLoad([this] { events.loaded ? events.loaded() : void(); },
+                  [this](const std::string& e) { events.failedToLoad ? events.failedToLoad(e) : void(); });
+    }
+    bool IsLoaded() const override { return loaded_; }
+    void Show() override {
+        if (!loaded_ || showing_) {
+            Log::Info("The interstitial " + unitId_ + " is not ready to show");
+            return;
+        }
+        StartShow(
+            core_->options.interstitialSeconds, false, [this] { events.opening ? events.opening() : void(); },
+            [] {}, [this] { events.closed ? events.closed() : void(); });
+    }
+};
+
+class HouseRewarded : public RewardedAd, FullScreenAd {
+  public:
+    HouseRewarded(std::shared_ptr<HouseAdsService::Core> core, std::string unitId)
+        : FullScreenAd(std::move(core), std::move(unitId)) {}
+    void Load() override {
+        StartLoad([this] { events.loaded ? events.loaded() : void(); },
+                  [this](const std::string& e) { events.failedToLoad ? events.failedToLoad(e) : void(); });
+    }
+    bool IsLoaded() const override { return loaded_; }
+    void Show() override {
+        if (!loaded_ || showing_) {
+            std::string message = showing_ ? "An ad is already showing." : "The ad is not ready.";
+            Emit(life_, [this, message] { events.failedToShow ? events.failedToShow(message) : void(); });
+            return;
+        }
+        AdReward reward = core_->options.reward;
+        StartShow(
+            core_->options.rewardedSeconds, true, [this] { events.opening ? events.opening() : void(); },
+            [this, reward] {
+                Emit(life_, [this, reward] { events.earnedReward ? events.earnedReward(reward) : void(); });
+            },
+            [this] { events.closed ? events.closed() : void(); });
+    }
+};
+
+class HouseBanner : public BannerAd, FullScreenAd {
+  public:
+    HouseBanner(std::shared_ptr<HouseAdsService::Core> core, std::string unitId, Vec2 size,
+                AdPosition position)
+        : FullScreenAd(std::move(core), std::move(unitId)), size_(size * 3), position_(position) {}
+    ~HouseBanner() {
+        if (Node* strip = strip_.Get(); strip && Engine::HasCurrent())
+            Engine::Current().Destroy(*strip);
+    }
+    void Load() override {
+        StartLoad(
+            [this] {
+                promotion_ = &core_->NextPromotion();
+                if (Text* text = strip_ ? strip_->Find("HouseBannerText")->Get<Text>() : nullptr)
+                    text->text = Caption();
+                if (events.loaded)
+                    events.loaded();
+            },
+            [this](const std::string& e) { events.failedToLoad ? events.failedToLoad(e) : void(); });
+    }
+    void Show() override {
+        if (!promotion_)
+            return;  // nothing loaded yet
+        if (!strip_)
+            Build();
+        strip_->SetActive(true);
+    }
+    void Hide() override {
+        if (strip_)
+            strip_->SetActive(false);
+    }
+
+  private:
+    std::string Caption() const { return std::string(promotion_->title) + ": " + promotion_->body; }
+    void Build() {
+        bool top = position_ == AdPosition::Top;
+        Node& strip = ui::Panel(Engine::Current().PersistentRoot(), "HouseBanner", {0.5f, top ? 0.f : 1.f},
+                                {0, top ? size_.y / 2 : -size_.y / 2}, size_, Color::Rgb(0x1D4ED8), 0);
+        Text& text = ui::Label(strip, "HouseBannerText", {0.5f, 0.5f}, {0, 0}, size_ - Vec2{30, 20},
+                               Caption(), 34, Color::Rgb(0xFFFFFF));
+        text.bestFit = true;
+        Node& open = *strip.CreateChild("HouseBannerOpen");
+        open.transform.Stretch();
+        open.Add<Button>()->SetHandler("OnBannerClick", [this] {
+            if (!showing_)
+                StartShow(
+                    0, true, [this] { events.opening ? events.opening() : void(); }, [] {},
+                    [this] { events.closed ? events.closed() : void(); });
+        });
+        strip_ = &strip;
+    }
+
+    Vec2 size_;
+    AdPosition position_;
+    const Promotion* promotion_ = nullptr;
+    Ref<Node> strip_;
+};
+
+}  // namespace
+
+HouseAdsService::HouseAdsService(HouseAdsOptions options) : core_(std::make_shared<Core>()) {
+    core_->options = options;
+    if (Engine::HasCurrent()) {
+        Node& node = *Engine::Current().PersistentRoot().CreateChild("HouseAds");
+        std::weak_ptr<Core> weak = core_;
+        node.Add<HouseAdsDriver>()->tick = [weak](double dt) {
+            if (auto core = weak.lock())
+                core->Tick(dt);
+        };
+        core_->driver = &node;
+    }
+}
+
+HouseAdsService::~HouseAdsService() {
+    if (Node* driver = core_->driver.Get(); driver && Engine::HasCurrent())
+        Engine::Current().Destroy(*driver);
+}
+
+void HouseAdsService::Initialize(std::function<void(const std::map<std::string, int>& adapters)> done) {
+    std::map<std::string, int> adapters{{"HouseAds", core_->driver ? 1 : 0}};
+    MainThreadQueue::Instance().Post([done = std::move(done), adapters] {
+        if (done)
+            done(adapters);
+    });
+}
+
+void HouseAdsService::SetConsent(const std::string& network, bool consent) {
+    core_->consent[network] = consent;
+}
+
+bool HouseAdsService::Consent(const std::string& network) const {
+    auto it = core_->consent.find(network);
+    return it != core_->consent.end() && it->second;
+}
+
+std::unique_ptr<BannerAd> HouseAdsService::CreateBanner(const std::string& unitId, Vec2 size,
+                                                        AdPosition position) {
+    return std::make_unique<HouseBanner>(core_, unitId, size, position);
+}
+
+std::unique_ptr<InterstitialAd> HouseAdsService::CreateInterstitial(const std::string& unitId) {
+    return std::make_unique<HouseInterstitial>(core_, unitId);
+}
+
+std::unique_ptr<RewardedAd> HouseAdsService::CreateRewarded(const std::string& unitId) {
+    return std::make_unique<HouseRewarded>(core_, unitId);
+}
+
+}  // namespace bv::services
