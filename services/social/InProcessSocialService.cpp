@@ -110,8 +110,10 @@ void InProcessSocialService::Init(std::function<void()> onInitComplete) {
     std::weak_ptr<State> weak = state_;
     worker_.Post([this, weak, onInitComplete = std::move(onInitComplete)] {
         std::string kept = SecretFile::Read(tokenFile_);
-        backend::SocialLogin login =
-            kept.empty() ? backend::SocialLogin{Status::Error("none")} : backend_->CheckToken(kept);
+        backend::SocialLogin login;
+        login.status = Status::Error("No login is kept on this device.");
+        if (!kept.empty())
+            login = backend_->CheckToken(kept);
         MainThreadQueue::Instance().Post([weak, login, onInitComplete] {
             auto state = weak.lock();
             if (!state)
@@ -139,7 +141,7 @@ void InProcessSocialService::GetLoginStatus(LoginCallback done) {
         std::string kept = SecretFile::Read(tokenFile_);
         backend::SocialLogin login;
         if (kept.empty()) {
-            login.status = Status::Error("none");
+            login.status = Status::Error("No login is kept on this device.");
         } else if (login = backend_->CheckToken(kept); !login.status.ok) {
             SecretFile::Remove(tokenFile_);
         }
