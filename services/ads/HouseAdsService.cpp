@@ -10,7 +10,7 @@
 #include "engine/MainThreadQueue.h"
 #include "engine/Node.h"
 #include "engine/UiComponents.h"
-#include "services/identity/ServiceUi.h"
+#include "services/common/ServiceUi.h"
 
 namespace bv::services {
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
-#include "services/identity/SecretFile.h"
+#include "services/common/SecretFile.h"
 
 namespace bv::services {
 namespace {

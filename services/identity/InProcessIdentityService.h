@@ -16,8 +16,8 @@
 
 #include "backend/identity/IdentityBackend.h"
 #include "engine/Settings.h"
+#include "services/common/AccountDialog.h"
 #include "services/common/SerialWorker.h"
-#include "services/identity/AccountDialog.h"
 #include "services/identity/IdentityService.h"
 
 namespace bv::services {

@@ -13,7 +13,7 @@
 #include "engine/Node.h"
 #include "engine/Paths.h"
 #include "engine/UiComponents.h"
-#include "services/identity/ServiceUi.h"
+#include "services/common/ServiceUi.h"
 
 namespace bv::services {
 namespace {

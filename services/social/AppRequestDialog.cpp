@@ -6,7 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/UiComponents.h"
-#include "services/identity/ServiceUi.h"
+#include "services/common/ServiceUi.h"
 
 namespace bv::services {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
-#include "services/identity/SecretFile.h"
+#include "services/common/SecretFile.h"
 
 namespace bv::services {
 using backend::Status;

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "backend/social/SocialBackend.h"
+#include "services/common/AccountDialog.h"
 #include "services/common/SerialWorker.h"
-#include "services/identity/AccountDialog.h"
 #include "services/social/AppRequestDialog.h"
 #include "services/social/SocialService.h"
 

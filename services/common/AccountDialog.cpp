@@ -1,11 +1,11 @@
-#include "services/identity/AccountDialog.h"
+#include "services/common/AccountDialog.h"
 
 #include <cassert>
 
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/UiComponents.h"
-#include "services/identity/ServiceUi.h"
+#include "services/common/ServiceUi.h"
 
 namespace bv::services {
 namespace {

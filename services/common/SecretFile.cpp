@@ -1,4 +1,4 @@
-#include "services/identity/SecretFile.h"
+#include "services/common/SecretFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

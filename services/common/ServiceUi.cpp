@@ -1,4 +1,4 @@
-#include "services/identity/ServiceUi.h"
+#include "services/common/ServiceUi.h"
 
 #include "engine/Node.h"
 #include "engine/UiComponents.h"
