@@ -96,10 +96,11 @@ float ShapeMesh::Area() const {
     return area;
 }
 
-ShapeMesh ShapeMesh::Build(const Image& image, float w, float h) {
+ShapeMesh ShapeMesh::Build(const Image& image, float w, float h, bool asRect) {
     if (w <= 0 || h <= 0)
         return {};
-    std::vector<Vec2> poly = Outline(image, w, h);
+    std::vector<Vec2> poly =
+        asRect ? std::vector<Vec2>{{0, 0}, {w, 0}, {w, h}, {0, h}} : Outline(image, w, h);
     float amount = std::clamp(image.fillAmount, 0.f, 1.f);
     Image::Fill fill = amount >= 1 ? Image::Fill::None : image.fill;
     if (fill != Image::Fill::None && amount <= 0)

@@ -20,7 +20,8 @@ struct ShapeMesh {
 
     // `width` and `height` (canvas pixels) give the corner radius and the radial sweep their
     // true proportions.
-    static ShapeMesh Build(const Image& image, float width, float height);
+    // `asRect` ignores the shape (a mask texture carries it).
+    static ShapeMesh Build(const Image& image, float width, float height, bool asRect = false);
 };
 
 }  // namespace bv::platform

@@ -9,6 +9,7 @@
 #include "engine/Node.h"
 #include "engine/UiComponents.h"
 #include "platform/ShapeMesh.h"
+#include "platform/SpriteRaster.h"
 #include "platform/sdl/FontLibrary.h"
 #include "platform/sdl/TextCache.h"
 
@@ -16,6 +17,8 @@ namespace bv::platform {
 namespace {
 
 constexpr std::uint64_t EvictPicturesAfterFrames = 600;
+constexpr std::uint64_t EvictBakedAfterFrames = 120;
+constexpr long long LargestBake = 4096LL * 4096;
 
 Uint8 Byte(float v) {
     return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
@@ -32,11 +35,17 @@ std::vector<SDL_Vertex>& Vertices() {
 NodeRenderer::NodeRenderer(SDL_Renderer* renderer)
     : renderer_(renderer),
       fonts_(std::make_unique<FontLibrary>()),
-      texts_(std::make_unique<TextCache>(renderer, *fonts_)) {}
+      texts_(std::make_unique<TextCache>(renderer, *fonts_)) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0)
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 NodeRenderer::~NodeRenderer() {
     texts_.reset();
     for (auto& [key, entry] : pictures_)
+        SDL_DestroyTexture(entry.texture);
+    for (auto& [key, entry] : baked_)
         SDL_DestroyTexture(entry.texture);
 }
 
@@ -58,20 +67,39 @@ void NodeRenderer::Draw(Engine& engine) {
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     clipOn_ = false;
-    Color bars = Color::Rgb(LetterboxColor);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, Byte(bars.r), Byte(bars.g), Byte(bars.b), 255);
-    SDL_RenderClear(renderer_);
+    outputW_ = w, outputH_ = h;
+    pendingClear_ = true;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);  // untextured shapes blend
 
     Layout::Apply(engine.SceneRoot());
     Layout::Apply(engine.PersistentRoot());
     VisitDrawn(engine, canvasToOutput_,
                [this](Node& node, const NodeFrame& frame) { return DrawNode(node, frame); });
 
+    ClearOnce();
     SDL_RenderSetClipRect(renderer_, nullptr);
     clipOn_ = false;
     texts_->EndFrame();
     EvictUnused();
+}
+
+void NodeRenderer::ClearOnce() {
+    if (!pendingClear_)
+        return;
+    pendingClear_ = false;
+    bool clipped = clipOn_;
+    if (clipped)
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    Color bars = Color::Rgb(LetterboxColor);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, Byte(bars.r), Byte(bars.g), Byte(bars.b), 255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (clipped) {
+        SDL_Rect r{static_cast<int>(std::floor(clip_.x)), static_cast<int>(std::floor(clip_.y)),
+                   static_cast<int>(std::ceil(clip_.w)), static_cast<int>(std::ceil(clip_.h))};
+        SDL_RenderSetClipRect(renderer_, &r);
+    }
 }
 
 bool NodeRenderer::DrawNode(Node& node, const NodeFrame& frame) {
@@ -131,13 +159,95 @@ SDL_Texture* NodeRenderer::TextureOf(const PicturePtr& picture) {
     return texture;
 }
 
+SDL_Texture* NodeRenderer::Baked(const std::string& key, const PicturePtr& picture, int w, int h,
+                                 const std::function<std::vector<std::uint32_t>()>& make) {
+    if (auto it = baked_.find(key); it != baked_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.texture;
+    }
+    std::vector<std::uint32_t> pixels = make();
+    if (pixels.size() != size_t(w) * h)
+        return nullptr;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!texture)
+        return nullptr;
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
+    // A fully opaque sprite is copied without blending, several times faster in software.
+    bool opaque = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p >> 24) == 255; });
+    SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    baked_[key] = {texture, picture, picture != nullptr, frame_};
+    return texture;
+}
+
+bool NodeRenderer::DrawUpright(const Image& image, const Rect& rect, const NodeFrame& frame, float alpha) {
+    const Affine& m = frame.world;
+    if (!m.AxisAligned() || m.a <= 0 || m.d <= 0)
+        return false;
+    Vec2 p0 = m.Apply({rect.x, rect.y}), p1 = m.Apply({rect.x + rect.w, rect.y + rect.h});
+    int x0 = static_cast<int>(std::lround(p0.x)), y0 = static_cast<int>(std::lround(p0.y));
+    int w = static_cast<int>(std::lround(p1.x)) - x0, h = static_cast<int>(std::lround(p1.y)) - y0;
+    if (w <= 0 || h <= 0)
+        return true;
+    if (static_cast<long long>(w) * h > LargestBake)
+        return false;
+    Color c = image.color;
+    bool solid = !image.picture && image.shape == Image::Shape::Rect;
+    if (solid && (image.fill == Image::Fill::None || image.fill == Image::Fill::Horizontal ||
+                  image.fill == Image::Fill::Vertical || image.fillAmount >= 1)) {
+        // A rectangle of one colour is a plain fill (blended when translucent), the cheapest draw.
+        float amount = std::clamp(image.fillAmount, 0.f, 1.f);
+        SDL_Rect r{x0, y0, w, h};
+        if (image.fill == Image::Fill::Horizontal && amount < 1) {
+            r.w = static_cast<int>(std::lround(w * amount));
+            if (image.fillOrigin == 1)
+                r.x = x0 + w - r.w;
+        } else if (image.fill == Image::Fill::Vertical && amount < 1) {
+            r.h = static_cast<int>(std::lround(h * amount));
+            if (image.fillOrigin != 1)
+                r.y = y0 + h - r.h;
+        }
+        ClearOnce();
+        bool opaque = Byte(alpha) == 255;
+        if (opaque)
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(alpha));
+        SDL_RenderFillRect(renderer_, &r);
+        if (opaque)
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        return true;
+    }
+    const Picture* picture = image.picture && !image.picture->Empty() ? image.picture.get() : nullptr;
+    char key[256];
+    std::snprintf(key, sizeof key, "s|%p|%u|%d|%d|%d|%d|%d|%d|%d|%d|%02x%02x%02x%02x",
+                  static_cast<const void*>(picture), picture ? picture->version : 0, int(image.shape),
+                  static_cast<int>(image.cornerRadius * m.a + 0.5f), w, h, int(image.fill),
+                  static_cast<int>(std::clamp(image.fillAmount, 0.f, 1.f) * 1000), image.fillOrigin,
+                  image.fillClockwise ? 1 : 0, Byte(c.r), Byte(c.g), Byte(c.b), Byte(alpha));
+    SDL_Texture* texture = Baked(key, image.picture, w, h, [&] {
+        return SpriteRaster::Build(image, picture, w, h, m.a, frame.alpha).argb;
+    });
+    if (!texture)
+        return false;
+    SDL_Rect dst{x0, y0, w, h};
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(texture, &mode);
+    // The first thing drawn usually is an opaque background over everything: no clear needed.
+    if (!(pendingClear_ && mode == SDL_BLENDMODE_NONE && !frame.clipped && x0 <= 0 && y0 <= 0 &&
+          x0 + w >= outputW_ && y0 + h >= outputH_))
+        ClearOnce();
+    pendingClear_ = false;
+    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    return true;
+}
+
 void NodeRenderer::DrawImage(const Image& image, const NodeFrame& frame) {
     float alpha = image.color.a * frame.alpha;
     if (alpha <= 0)
         return;
     Rect rect = frame.rect;
-    SDL_Texture* texture = TextureOf(image.picture);
-    if (texture && image.preserveAspect) {
+    if (image.picture && !image.picture->Empty() && image.preserveAspect && rect.h > 0) {
         float pictureAspect = float(image.picture->width) / image.picture->height;
         if (rect.w / rect.h > pictureAspect) {
             float w = rect.h * pictureAspect;
@@ -147,7 +257,28 @@ void NodeRenderer::DrawImage(const Image& image, const NodeFrame& frame) {
             rect.y += (rect.h - h) / 2, rect.h = h;
         }
     }
-    ShapeMesh mesh = ShapeMesh::Build(image, rect.w, rect.h);
+    if (software_ && DrawUpright(image, rect, frame, alpha))
+        return;
+    ClearOnce();
+
+    SDL_Texture* texture = TextureOf(image.picture);
+    bool masked = false;
+    if (!texture && image.shape != Image::Shape::Rect) {
+        // A smooth-edged white mask at the size the node has before its own scaling (so scale
+        // tweens reuse it), tinted by the vertex colours.
+        int w = std::max(1, static_cast<int>(std::lround(rect.w * scale_)));
+        int h = std::max(1, static_cast<int>(std::lround(rect.h * scale_)));
+        if (static_cast<long long>(w) * h <= LargestBake) {
+            char key[128];
+            std::snprintf(key, sizeof key, "m|%d|%d|%d|%d", int(image.shape),
+                          static_cast<int>(image.cornerRadius * scale_ + 0.5f), w, h);
+            texture = Baked(key, nullptr, w, h, [&] {
+                return SpriteRaster::Build(image, nullptr, w, h, scale_, 1, false, false).argb;
+            });
+            masked = texture != nullptr;
+        }
+    }
+    ShapeMesh mesh = ShapeMesh::Build(image, rect.w, rect.h, masked);
     if (mesh.Empty())
         return;
     SDL_Color color{Byte(image.color.r), Byte(image.color.g), Byte(image.color.b), Byte(alpha)};
@@ -169,6 +300,7 @@ void NodeRenderer::DrawText(const Text& text, const NodeFrame& frame) {
     const TextCache::Rendered* rendered = texts_->Get(text, scale_, r.w * scale_, r.h * scale_);
     if (!rendered)
         return;
+    ClearOnce();
     float w = rendered->width / scale_, h = rendered->height / scale_;
     int column = 1, row = 1;
     switch (text.align) {
@@ -215,6 +347,13 @@ void NodeRenderer::DrawText(const Text& text, const NodeFrame& frame) {
 
 void NodeRenderer::EvictUnused() {
     ++frame_;
+    std::erase_if(baked_, [&](auto& kv) {
+        bool pictureGone = kv.second.hasPicture && kv.second.picture.expired();
+        if (!pictureGone && frame_ - kv.second.lastUsed <= EvictBakedAfterFrames)
+            return false;
+        SDL_DestroyTexture(kv.second.texture);
+        return true;
+    });
     std::erase_if(pictures_, [&](auto& kv) {
         if (!kv.second.picture.expired() && frame_ - kv.second.lastUsed <= EvictPicturesAfterFrames)
             return false;

@@ -7,9 +7,15 @@
 // content. Layout::Apply runs on both roots before drawing.
 //
 // Picture textures are cached by Picture address and version, text textures by content
-// (TextCache). Owns its caches, not the SDL renderer, which must outlive it. Main thread only.
+// (TextCache). SDL's software renderer is fast only at copying unmodulated pixels 1:1, so with
+// it every upright image is drawn from a sprite baked at its shown size, tint, alpha and fill
+// (SpriteRaster), cached by those; turned images go through triangles. Shapes get smooth edges
+// from baked masks with either renderer. Owns its caches, not the SDL renderer, which must outlive it. Main
+// thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +56,7 @@ class NodeRenderer {
 
     int TextRasterCount() const;
     size_t PictureTextureCount() const { return pictures_.size(); }
+    size_t BakedTextureCount() const { return baked_.size(); }
 
   private:
     struct PictureTexture {
@@ -62,13 +69,29 @@ class NodeRenderer {
     void DrawImage(const Image& image, const NodeFrame& frame);
     void DrawText(const Text& text, const NodeFrame& frame);
     SDL_Texture* TextureOf(const PicturePtr& picture);
+    // A cached texture of `key`, made by `make` when missing (ARGB8888 pixels).
+    SDL_Texture* Baked(const std::string& key, const PicturePtr& picture, int w, int h,
+                       const std::function<std::vector<std::uint32_t>()>& make);
+    bool DrawUpright(const Image& image, const Rect& rect, const NodeFrame& frame, float alpha);
     void SetClip(const NodeFrame& frame);
+    // Clears to the letterbox colour unless done already this frame.
+    void ClearOnce();
     void EvictUnused();
 
     SDL_Renderer* renderer_;
     std::unique_ptr<FontLibrary> fonts_;
     std::unique_ptr<TextCache> texts_;
     std::unordered_map<const Picture*, PictureTexture> pictures_;
+    struct BakedTexture {
+        SDL_Texture* texture = nullptr;
+        std::weak_ptr<const Picture> picture;  // dropped with it
+        bool hasPicture = false;
+        std::uint64_t lastUsed = 0;
+    };
+    std::unordered_map<std::string, BakedTexture> baked_;
+    bool software_ = false;
+    bool pendingClear_ = false;
+    int outputW_ = 0, outputH_ = 0;
     Affine canvasToOutput_;
     float scale_ = 1;
     bool clipOn_ = false;

@@ -13,7 +13,7 @@ OffscreenFrame::OffscreenFrame(int width, int height) : width_(width), height_(h
         Log::Error("Screenshot size must be between 1x1 and 8192x8192");
         return;
     }
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
     if (surface_)
         renderer_ = SDL_CreateSoftwareRenderer(surface_);
     if (!renderer_) {

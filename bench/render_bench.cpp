@@ -1,0 +1,114 @@
+// Rendering budgets: a frame of the busiest screen at 540 x 960 with the software renderer
+// (budget: under 4 ms) and with the display's hardware renderer (under 1 ms of CPU), when a
+// display exists. `bv_bench_render --gallery OUT.png` saves the theme gallery instead.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "ThemeGallery.h"
+#include "engine/Engine.h"
+#include "game/Game.h"
+#include "platform/sdl/NodeRenderer.h"
+#include "platform/sdl/OffscreenFrame.h"
+#include "platform/sdl/Screenshot.h"
+
+namespace {
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// The theme gallery stands in for the busiest screen; every scene the game registers is drawn too.
+void SoftwareGallery(benchmark::State& state) {
+    bv::Engine engine;
+    BuildThemeGallery(engine.SceneRoot());
+    engine.Step(1.0 / 60);
+    bv::platform::OffscreenFrame frame(540, 960);
+    frame.Render(engine);  // rasterises texts and uploads pictures once
+    for (auto _ : state)
+        frame.Render(engine);
+    state.counters["budget_ms"] = 4;
+}
+BENCHMARK(SoftwareGallery)->Unit(benchmark::kMillisecond);
+
+void SoftwareScene(benchmark::State& state) {
+    bv::Engine engine;
+    Game::Register(engine);
+    int index = static_cast<int>(state.range(0));
+    if (index >= engine.SceneCount()) {
+        state.SkipWithError("no such scene");
+        return;
+    }
+    engine.LoadScene(index);
+    for (int i = 0; i < 120; ++i)
+        engine.Step(1.0 / 60);
+    state.SetLabel(engine.ActiveSceneName());
+    bv::platform::OffscreenFrame frame(540, 960);
+    frame.Render(engine);
+    for (auto _ : state)
+        frame.Render(engine);
+    state.counters["budget_ms"] = 4;
+}
+BENCHMARK(SoftwareScene)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+
+// CPU time of drawing and presenting one frame with the display's accelerated renderer (no vsync).
+void HardwareGallery(benchmark::State& state) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 ||
+        std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0 ||
+        std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0) {
+        state.SkipWithError("no display: the hardware renderer could not be measured here");
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 540, 960, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!renderer) {
+        state.SkipWithError("no accelerated renderer");
+        if (window)
+            SDL_DestroyWindow(window);
+        return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name);
+    {
+        bv::Engine engine;
+        BuildThemeGallery(engine.SceneRoot());
+        engine.Step(1.0 / 60);
+        bv::platform::NodeRenderer nodes(renderer);
+        nodes.Draw(engine);
+        SDL_RenderPresent(renderer);
+        double cpu = 0;
+        for (auto _ : state) {
+            double start = CpuSeconds();
+            nodes.Draw(engine);
+            SDL_RenderPresent(renderer);
+            cpu += CpuSeconds() - start;
+        }
+        state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000 / state.iterations());
+        state.counters["budget_cpu_ms"] = 1;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(HardwareGallery)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--gallery") {
+        bv::Engine engine;
+        BuildThemeGallery(engine.SceneRoot());
+        engine.Step(1.0 / 60);
+        return bv::platform::SaveScreenshot(engine, argv[2], 540, 960) ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
