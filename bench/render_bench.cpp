@@ -17,9 +17,9 @@
 
 namespace {
 
-double CpuSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
@@ -82,14 +82,19 @@ void HardwareGallery(benchmark::State& state) {
         bv::platform::NodeRenderer nodes(renderer);
         nodes.Draw(engine);
         SDL_RenderPresent(renderer);
-        double cpu = 0;
+        double own = 0, all = 0;
         for (auto _ : state) {
-            double start = CpuSeconds();
+            double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID),
+                   process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
             nodes.Draw(engine);
             SDL_RenderPresent(renderer);
-            cpu += CpuSeconds() - start;
+            own += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread;
+            all += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process;
         }
-        state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000 / state.iterations());
+        // The game's thread is what the budget is for; a driver that rasterises on the CPU
+        // (Mesa's llvmpipe under Xvfb) shows its own threads in the process figure.
+        state.counters["cpu_ms"] = own * 1000 / state.iterations();
+        state.counters["cpu_ms_all_threads"] = all * 1000 / state.iterations();
         state.counters["budget_cpu_ms"] = 1;
     }
     SDL_DestroyRenderer(renderer);

@@ -78,7 +78,8 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdlRenderer, &info);
-    bool vsynced = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // The software renderer reports vsync without waiting for it: pace those frames here.
+    bool vsynced = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
     Log::Info(std::string("Window renderer: ") + info.name + (vsynced ? " (vsync)" : ""));
 
     int exitCode = 0;
