@@ -91,6 +91,8 @@ class Settings {
     static inline Setting<std::string> ProfileDatabaseUrl{"database.profile_url", "embedded://profile"};
     static inline Setting<std::string> LeaderDatabaseUrl{"database.leader_url", "embedded://leader"};
     static inline Setting<std::string> SocialGraphHost{"social.graph_host", "https://graph.brainvoy.local/"};
+    // The social network's ID of the game: the audience of its access tokens.
+    static inline Setting<std::string> SocialAppId{"social.app_id", "brainvoy-social-app"};
     static inline Setting<std::string> BannerAdUnitId{"ads.banner_unit_id", "house-banner"};
     static inline Setting<std::string> InterstitialAdUnitId{"ads.interstitial_unit_id", "house-interstitial"};
     static inline Setting<std::string> RewardedAdUnitId{"ads.rewarded_unit_id", "house-rewarded"};

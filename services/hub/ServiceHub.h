@@ -1,0 +1,60 @@
+#pragma once
+// The hosted services the game talks to, one of each for the whole run. Without a server
+// address they are the embedded backend in the data folder (every single-device feature works
+// with no network); each service is opened on first use. Main thread only; every result and
+// event of the services arrives on the main thread.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace bv::backend {
+class AuthBackend;
+class DatabaseRegistry;
+}  // namespace bv::backend
+
+namespace bv::services {
+
+class AdsService;
+class AuthService;
+class DatabaseProvider;
+class DatabaseService;
+class IdentityService;
+class NetworkTimeService;
+class PushService;
+class SocialService;
+
+class ServiceHub {
+  public:
+    // The hub of the running game, opened on the data folder at first use.
+    static ServiceHub& Current();
+    // Closes every open service (tests, and a game restart on another data folder).
+    static void Close();
+
+    explicit ServiceHub(std::filesystem::path dataDir);
+    ~ServiceHub();
+
+    AuthService& Auth();
+    // A database client for an instance name and URL ("profile", "embedded://profile"); asking
+    // again for a name gives the same client.
+    std::shared_ptr<DatabaseService> Database(const std::string& instanceName, const std::string& url);
+    IdentityService& Identity();
+    SocialService& Social();
+    PushService& Push();
+    AdsService& Ads();
+    NetworkTimeService& Time();
+
+  private:
+    std::shared_ptr<backend::AuthBackend> AuthBackend();
+    std::filesystem::path dataDir_;
+    std::shared_ptr<backend::AuthBackend> authBackend_;
+    std::shared_ptr<backend::DatabaseRegistry> databases_;
+    std::unique_ptr<DatabaseProvider> databaseProvider_;
+    std::unique_ptr<AuthService> auth_;
+    std::unique_ptr<IdentityService> identity_;
+    std::unique_ptr<SocialService> social_;
+    std::unique_ptr<PushService> push_;
+    std::unique_ptr<AdsService> ads_;
+    std::unique_ptr<NetworkTimeService> time_;
+};
+
+}  // namespace bv::services
