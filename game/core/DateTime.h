@@ -7,6 +7,7 @@
 
 using DateTime = std::chrono::sys_time<std::chrono::microseconds>;
 
-// Seconds of `time` since 1970-01-01 00:00:00 UTC, truncated toward zero.
+// Seconds of `time` since 1970-01-01 00:00:00 UTC, truncated toward zero; times outside the
+// 32-bit range give its nearest end (the zero date of year 1 gives -2147483648).
 std::int32_t DateTimeToUnixTimestamp(DateTime time);
 DateTime UnixTimeStampToDateTime(std::int32_t seconds);
