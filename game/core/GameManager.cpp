@@ -10,6 +10,7 @@
 #include "engine/PreferenceStore.h"
 #include "engine/SingleInstance.h"
 #include "game/core/BaseManager.h"
+#include "game/rewards/GetServerTime.h"
 
 GameManager* GameManager::instance = nullptr;
 
@@ -128,4 +129,9 @@ void GameManager::ResetGame() {
     instance = nullptr;
     engine.DestroyImmediate(*GetNode());
     engine.LoadScene("00_Splash");
+}
+
+// Network time: the one clock the daily reward calendar trusts.
+void GameManager::GETServerTime() {
+    ServerDateTime = DateTimeToUnixTimestamp(GetServerTime::GetNetworkTime());
 }

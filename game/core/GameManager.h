@@ -61,6 +61,11 @@ class GameManager : public bv::Behaviour {
     // The sign-out reset: every persistent manager goes and the start-up scene takes over.
     void ResetGame();
 
+    // Fetches the network time (GetServerTime::GetNetworkTime; blocks this thread until a time
+    // server answered or all failed) and stores it in ServerDateTime as Unix seconds (UTC).
+    // No answer stores -2147483648, so ServerDateTime stays <= 0.
+    void GETServerTime();
+
     // The device's country code ("US"), or empty without a locale.
     static std::string GetCountryCode();
 
