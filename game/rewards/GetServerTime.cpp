@@ -1,20 +1,22 @@
 #include "game/rewards/GetServerTime.h"
 
+#include <cassert>
 #include <string>
 
 #include "engine/Log.h"
 #include "engine/SingleInstance.h"
 #include "game/core/GameManager.h"
-#include "services/time/SntpClient.h"
+#include "services/hub/ServiceHub.h"
+#include "services/time/NetworkTimeService.h"
 
 GetServerTime* GetServerTime::_instance = nullptr;
 DateTime GetServerTime::networkDateTime = bv::services::kZeroDate;
 
 namespace {
 
-std::shared_ptr<bv::services::NetworkTimeService>& Client() {
-    static std::shared_ptr<bv::services::NetworkTimeService> client =
-        std::make_shared<bv::services::SntpClient>();
+// Set by tests only; the game asks the run's service hub.
+std::shared_ptr<bv::services::NetworkTimeService>& TestClient() {
+    static std::shared_ptr<bv::services::NetworkTimeService> client;
     return client;
 }
 
@@ -30,9 +32,9 @@ void GetServerTime::OnDestroy() {
 
 DateTime GetServerTime::GetNetworkTime() {
     networkDateTime = bv::services::kZeroDate;
-    // Keeps the client alive even if a test swaps it during the exchange.
-    auto client = Client();
-    networkDateTime = client->GetNetworkTime(servers.Get());
+    auto testClient = TestClient();
+    auto& client = testClient ? *testClient : bv::services::ServiceHub::Current().Time();
+    networkDateTime = client.GetNetworkTime(servers.Get());
     return networkDateTime;
 }
 
@@ -45,6 +47,7 @@ DateTime GetServerTime::UnixTimeStampToDateTime(std::int32_t seconds) {
 }
 
 bv::Task GetServerTime::FetchServerTime(std::function<void()> dailyRewardCheck) {
+    assert(GameManager::instance && "the main menu runs with the game object");
     GameManager::instance->GETServerTime();
     bv::Log::Info(std::to_string(GameManager::instance->ServerDateTime));
     // Without a game object (the sign-out reset) there is nothing to date; keep waiting until the
@@ -54,5 +57,5 @@ bv::Task GetServerTime::FetchServerTime(std::function<void()> dailyRewardCheck) 
 }
 
 void GetServerTime::UseClient(std::shared_ptr<bv::services::NetworkTimeService> client) {
-    Client() = client ? std::move(client) : std::make_shared<bv::services::SntpClient>();
+    TestClient() = std::move(client);
 }

@@ -47,7 +47,7 @@ class GetServerTime : public BaseManager {
     static bv::Task FetchServerTime(std::function<void()> dailyRewardCheck);
 
     // For tests: the client the fetch uses (a local server's port, a short timeout). nullptr
-    // gives back the game's own SNTP client on port 123 with the 3000 ms timeout.
+    // gives back the run's own (ServiceHub::Time: SNTP on port 123, 3000 ms timeout).
     static void UseClient(std::shared_ptr<bv::services::NetworkTimeService> client);
 
     void Start() override;
