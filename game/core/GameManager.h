@@ -11,6 +11,7 @@
 #include "engine/Behaviour.h"
 #include "engine/Picture.h"
 #include "game/cloud/Leaderboard.h"
+#include "game/cloud/ProfileManager.h"
 #include "game/core/Enums.h"
 #include "game/core/Player.h"
 #include "game/quiz/QuizData.h"
@@ -22,6 +23,8 @@ class GameManager : public bv::Behaviour {
 
     ::Player Player{3};
     ::Leaderboard Leaderboard;
+    // The cloud synchronisation of the profile and the leaderboard tables below.
+    ProfileManager Profile{*this};
     bool GlobalLeaderboardLoaded = false;
     bool CountryLeaderboardLoaded = false;
     bool FriendsLeaderboardLoaded = false;

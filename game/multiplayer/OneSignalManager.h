@@ -6,6 +6,8 @@
 class OneSignalManager : public BaseManager {
   public:
     static OneSignalManager* instance;
+    // The player allows push notifications (the settings screen toggles it).
+    bool isEnabled = false;
 
     void Awake() override;
     void OnDestroy() override;
