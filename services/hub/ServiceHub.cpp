@@ -1,6 +1,11 @@
 #include "services/hub/ServiceHub.h"
 
+#include <stdlib.h>
+
 #include <cstdlib>
+#include <functional>
+#include <system_error>
+#include <vector>
 
 #include "backend/auth/AuthBackend.h"
 #include "backend/database/DatabaseRegistry.h"
@@ -28,13 +33,71 @@ std::unique_ptr<ServiceHub>& Hub() {
     return hub;
 }
 
-// The embedded backend cannot run without its store; there is nothing sensible to play on.
+namespace fs = std::filesystem;
+
+// Faults of the system rather than of the file (another process holds it, no permission, a
+// read-only folder): the file may be sound, so it is left where it is.
+bool HeldOrRefused(const std::string& error) {
+    for (const char* sign : {"locked", "busy", "readonly", "read-only", "unable to open", "cannot open",
+                             "cannot create", "cannot write", "Permission denied"}) {
+        if (error.find(sign) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Moves the named files of `dir` that exist, with SQLite's "-wal" and "-shm" companions (a fresh
+// file must not replay an old journal), out of the way. False when one could not be moved.
+bool KeepFilesAside(const fs::path& dir, const std::vector<std::string>& files, std::string& kept) {
+    bool ok = true;
+    for (const auto& name : files) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::path path = dir / (name + suffix);
+            std::error_code ec;
+            if (!fs::exists(path, ec))
+                continue;
+            fs::path aside = Paths::KeepAside(path);
+            if (aside.empty()) {
+                ok = false;
+            } else {
+                kept += (kept.empty() ? "" : ", ") + aside.string();
+            }
+        }
+    }
+    return ok;
+}
+
+// Opens a backend whose store is `files` in the data folder: as it is; else, for a bad file, with
+// those files kept aside and fresh ones made; else in the scratch folder for this run only.
 template <class T>
-std::shared_ptr<T> Required(std::shared_ptr<T> opened, const std::string& what, const std::string& error) {
+std::shared_ptr<T> OpenRecovering(
+    const std::string& what, const fs::path& dataDir, const std::vector<std::string>& files,
+    const std::function<std::shared_ptr<T>(const std::string&, std::string*)>& open,
+    const std::function<fs::path()>& scratch) {
+    std::string error;
+    if (auto opened = open(dataDir.string(), &error))
+        return opened;
+    std::string kept;
+    if (!HeldOrRefused(error) && KeepFilesAside(dataDir, files, kept)) {
+        std::string again;
+        if (auto opened = open(dataDir.string(), &again)) {
+            Log::Error("The " + what + " could not be opened (" + error + "); kept " +
+                       (kept.empty() ? std::string("nothing") : kept) + " and opened a fresh one");
+            return opened;
+        }
+        error += "; a fresh one failed too: " + again;
+    }
+    std::string last;
+    fs::path dir = scratch();
+    std::shared_ptr<T> opened = dir.empty() ? nullptr : open(dir.string(), &last);
     if (!opened) {
-        Log::Error("Could not open the " + what + ": " + error);
+        // Not even a scratch folder: the embedded services have nowhere to run.
+        Log::Error("Could not open the " + what + ": " + error + (last.empty() ? "" : "; " + last));
         std::abort();
     }
+    Log::Error("The " + what + " could not be opened (" + error + ")" +
+               (kept.empty() ? "" : "; kept " + kept) +
+               "; it runs for this run only, nothing it stores is kept");
     return opened;
 }
 
@@ -64,15 +127,40 @@ ServiceHub::~ServiceHub() {
     social_.reset();
     identity_.reset();
     auth_.reset();
+    memoryClients_.clear();
+    memoryDatabaseProvider_.reset();
     databaseProvider_.reset();
+    authBackend_.reset();
+    databases_.reset();
+    memoryDatabases_.reset();
+    if (!scratchDir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(scratchDir_, ec);
+    }
+}
+
+const fs::path& ServiceHub::ScratchDir() {
+    if (scratchDir_.empty()) {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "brainvoy-run-XXXXXX").string();
+        if (!ec && ::mkdtemp(pattern.data()))
+            scratchDir_ = pattern;
+    }
+    return scratchDir_;
 }
 
 std::shared_ptr<backend::AuthBackend> ServiceHub::AuthBackend() {
     if (!authBackend_) {
-        backend::AuthConfig config{
-            dataDir_.string(), Settings::OAuthWebClientId.Get(), Settings::SocialAppId.Get(), {}};
-        std::string error;
-        authBackend_ = Required(backend::AuthBackend::Open(config, &error), "sign-in service", error);
+        authBackend_ = OpenRecovering<backend::AuthBackend>(
+            "sign-in service", dataDir_,
+            {"auth.sqlite", std::string(backend::kIdentityIssuer) + ".key",
+             std::string(backend::kSocialIssuer) + ".key"},
+            [](const std::string& dir, std::string* error) {
+                backend::AuthConfig config{
+                    dir, Settings::OAuthWebClientId.Get(), Settings::SocialAppId.Get(), {}};
+                return backend::AuthBackend::Open(config, error);
+            },
+            [this] { return ScratchDir(); });
     }
     return authBackend_;
 }
@@ -89,14 +177,59 @@ std::shared_ptr<DatabaseService> ServiceHub::Database(const std::string& instanc
         databases_ = std::make_shared<backend::DatabaseRegistry>(dataDir_.string());
         databaseProvider_ = std::make_unique<InProcessDatabaseProvider>(databases_);
     }
-    return databaseProvider_->GetInstance(instanceName, url);
+    auto memory = memoryClients_.find(instanceName);
+    if (memory != memoryClients_.end())
+        return memory->second;
+    if (auto client = databaseProvider_->GetInstance(instanceName, url))
+        return client;
+    // A URL that names no database is the configuration's fault (logged by the provider).
+    std::string databaseName = InProcessDatabaseProvider::DatabaseNameFromUrl(url);
+    if (databaseName.empty())
+        return nullptr;
+    return RecoverDatabase(instanceName, url, databaseName);
+}
+
+std::shared_ptr<DatabaseService> ServiceHub::RecoverDatabase(const std::string& instanceName,
+                                                             const std::string& url,
+                                                             const std::string& databaseName) {
+    std::string file = fs::path(databases_->FileFor(databaseName)).filename().string();
+    if (!memoryDatabaseNames_.count(databaseName)) {
+        std::string error;
+        // Asked again for the reason; a fault that has passed opens the file after all.
+        if (databases_->Instance(databaseName, &error))
+            return databaseProvider_->GetInstance(instanceName, url);
+        std::string kept;
+        if (!HeldOrRefused(error) && KeepFilesAside(dataDir_, {file}, kept)) {
+            if (auto client = databaseProvider_->GetInstance(instanceName, url)) {
+                Log::Error("Database " + file + " could not be opened (" + error + "); kept as " + kept +
+                           " and opened a fresh one");
+                return client;
+            }
+        }
+        memoryDatabaseNames_.insert(databaseName);
+        Log::Error("Database " + file + " could not be opened (" + error + ")" +
+                   (kept.empty() ? "" : "; kept as " + kept) +
+                   "; it runs in memory for this run, nothing written to it is kept");
+    }
+    if (!memoryDatabaseProvider_) {
+        memoryDatabases_ = std::make_shared<backend::DatabaseRegistry>(std::string());
+        memoryDatabaseProvider_ = std::make_unique<InProcessDatabaseProvider>(memoryDatabases_);
+    }
+    auto client = memoryDatabaseProvider_->GetInstance(instanceName, url);
+    if (client)
+        memoryClients_.emplace(instanceName, client);
+    return client;
 }
 
 IdentityService& ServiceHub::Identity() {
     if (!identity_) {
-        std::string error;
-        auto backend = Required(backend::IdentityBackend::Open(dataDir_.string(), AuthBackend(), &error),
-                                "identity provider", error);
+        auto auth = AuthBackend();
+        auto backend = OpenRecovering<backend::IdentityBackend>(
+            "identity provider", dataDir_, {"identity.sqlite"},
+            [auth](const std::string& dir, std::string* error) {
+                return backend::IdentityBackend::Open(dir, auth, error);
+            },
+            [this] { return ScratchDir(); });
         identity_ =
             std::make_unique<InProcessIdentityService>(backend, (dataDir_ / "identity-grant").string());
     }
@@ -105,11 +238,15 @@ IdentityService& ServiceHub::Identity() {
 
 SocialService& ServiceHub::Social() {
     if (!social_) {
-        std::string error;
-        backend::SocialConfig config{dataDir_.string(), Settings::SocialGraphHost.Get(),
-                                     (Resources::Root() / "assets" / "DummyPics").string()};
-        auto backend =
-            Required(backend::SocialBackend::Open(config, AuthBackend(), &error), "social network", error);
+        auto auth = AuthBackend();
+        auto backend = OpenRecovering<backend::SocialBackend>(
+            "social network", dataDir_, {"social.sqlite"},
+            [auth](const std::string& dir, std::string* error) {
+                backend::SocialConfig config{dir, Settings::SocialGraphHost.Get(),
+                                             (Resources::Root() / "assets" / "DummyPics").string()};
+                return backend::SocialBackend::Open(config, auth, error);
+            },
+            [this] { return ScratchDir(); });
         social_ = std::make_unique<InProcessSocialService>(backend, (dataDir_ / "social-token").string());
     }
     return *social_;
@@ -117,8 +254,10 @@ SocialService& ServiceHub::Social() {
 
 PushService& ServiceHub::Push() {
     if (!push_) {
-        std::string error;
-        auto backend = Required(backend::PushBackend::Open(dataDir_.string(), &error), "push service", error);
+        auto backend = OpenRecovering<backend::PushBackend>(
+            "push service", dataDir_, {"push.sqlite"},
+            [](const std::string& dir, std::string* error) { return backend::PushBackend::Open(dir, error); },
+            [this] { return ScratchDir(); });
         InProcessPushOptions options;
         options.deviceFile = (dataDir_ / "push-id").string();
         push_ = std::make_unique<InProcessPushService>(backend, options);

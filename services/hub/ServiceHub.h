@@ -3,8 +3,18 @@
 // address they are the embedded backend in the data folder (every single-device feature works
 // with no network); each service is opened on first use. Main thread only; every result and
 // event of the services arrives on the main thread.
+//
+// Bad files never stop the game: when a backend's store in the data folder cannot be opened
+// (a corrupt SQLite file, a damaged key file), its files are moved aside as
+// "<file>.corrupt-<unix seconds>" (never deleted) and a fresh store is opened, with an error
+// logged. When that fails too, or when the store is held or refused by the system (locked,
+// read-only, no permission; the file is then left as it is), the service runs for this run only:
+// a database instance in memory, the other backends in a scratch folder that is removed when the
+// hub closes. Only when even the scratch folder cannot be made does the game stop.
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace bv::backend {
@@ -45,10 +55,21 @@ class ServiceHub {
 
   private:
     std::shared_ptr<backend::AuthBackend> AuthBackend();
+    std::shared_ptr<DatabaseService> RecoverDatabase(const std::string& instanceName, const std::string& url,
+                                                     const std::string& databaseName);
+    // A folder of this run only, made on first use (empty when it cannot be made).
+    const std::filesystem::path& ScratchDir();
+
     std::filesystem::path dataDir_;
+    std::filesystem::path scratchDir_;
     std::shared_ptr<backend::AuthBackend> authBackend_;
     std::shared_ptr<backend::DatabaseRegistry> databases_;
     std::unique_ptr<DatabaseProvider> databaseProvider_;
+    // Instances whose file could not be opened, kept in memory for the run, by instance name.
+    std::shared_ptr<backend::DatabaseRegistry> memoryDatabases_;
+    std::unique_ptr<DatabaseProvider> memoryDatabaseProvider_;
+    std::map<std::string, std::shared_ptr<DatabaseService>> memoryClients_;
+    std::set<std::string> memoryDatabaseNames_;
     std::unique_ptr<AuthService> auth_;
     std::unique_ptr<IdentityService> identity_;
     std::unique_ptr<SocialService> social_;
