@@ -104,6 +104,9 @@ class Settings {
     static inline Setting<std::string> TermsUrl{"legal.terms_url", "https://brainvoy.local/terms"};
     // Address of brainvoy-server ("host:port"); empty plays against the embedded backend.
     static inline Setting<std::string> ServerAddress{"server.address", ""};
+    // The window's renderer: "hardware" (SDL's accelerated one), "software" (SDL's own, no GL
+    // loaded) or "auto" (accelerated unless the display's GL rasterises on the CPU).
+    static inline Setting<std::string> WindowRenderer{"window.renderer", "auto"};
 
     // Resets every setting, then applies the shipped file, `settingsFiles` and `assignments`
     // ("key=value") in that order. False with the first error; the layers before it stay applied.

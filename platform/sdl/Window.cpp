@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/BackKey.h"
 #include "engine/Log.h"
 #include "platform/PointerRouter.h"
+#include "platform/sdl/GlProbe.h"
 #include "platform/sdl/NodeRenderer.h"
 #include "platform/sdl/SdlAudio.h"
 
@@ -36,11 +39,79 @@ void PrintNoDisplay(const char* why) {
                  why);
 }
 
+constexpr int ProbeTimeoutMs = 4000;
+
+struct RendererPlan {
+    RendererMode mode = RendererMode::Auto;
+    bool software = false;     // decided before any GL library is loaded
+    std::string note;          // why, for the log line naming the renderer
+    std::string probeFailure;  // the child gave no answer
+};
+
+std::string SoftwareRasteriserNote(const std::string& glRenderer) {
+    return "the GL renderer \"" + glRenderer + "\" rasterises on the CPU";
+}
+
+RendererPlan PlanRenderer(const std::string& setting) {
+    RendererPlan plan;
+    if (auto mode = ParseRendererMode(setting)) {
+        plan.mode = *mode;
+    } else {
+        Log::Error("Unknown window.renderer \"" + setting + "\": using auto");
+    }
+    if (plan.mode == RendererMode::Software) {
+        plan.software = true;
+        plan.note = "window.renderer is software";
+    }
+    if (plan.mode != RendererMode::Auto)
+        return plan;
+    std::optional<GlProbe::Answer> answer = GlProbe::InChildProcess(ProbeTimeoutMs, plan.probeFailure);
+    if (!answer)
+        return plan;
+    if (!answer->accelerated) {
+        plan.software = true;
+        plan.note = "no accelerated renderer";
+    } else if (GlProbe::IsSoftwareRasteriser(answer->glRenderer)) {
+        plan.software = true;
+        plan.note = SoftwareRasteriserNote(answer->glRenderer);
+    }
+    return plan;
+}
+
+// The accelerated renderer unless the plan says otherwise; in "auto" one that turns out to
+// rasterise on the CPU is replaced by the software renderer (its GL libraries stay loaded).
+SDL_Renderer* CreateRenderer(SDL_Window* window, RendererPlan& plan, bool vsync) {
+    SDL_Renderer* renderer = nullptr;
+    if (!plan.software) {
+        renderer = SDL_CreateRenderer(window, -1,
+                                      SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+        SDL_RendererInfo info{};
+        if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+            std::strncmp(info.name, "opengl", 6) == 0) {
+            std::string glRenderer = GlProbe::CurrentRenderer();
+            if (plan.mode == RendererMode::Auto && GlProbe::IsSoftwareRasteriser(glRenderer)) {
+                SDL_DestroyRenderer(renderer);
+                renderer = nullptr;
+                plan.note = SoftwareRasteriserNote(glRenderer);
+            } else if (!glRenderer.empty()) {
+                plan.note = "GL renderer \"" + glRenderer + "\"";
+            }
+        }
+    }
+    if (!renderer) {
+        // Without this SDL presents the software frame through a GL texture, loading GL anyway.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    return renderer;
+}
+
 }  // namespace
 
 int RunWindow(Engine& engine, const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // a touch is handled once, as a touch
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    RendererPlan plan = PlanRenderer(options.renderer);  // before SDL_Init: the probe forks
     SdlSession session;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         PrintNoDisplay(SDL_GetError());
@@ -59,6 +130,8 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
         PrintNoDisplay("neither X11 nor Wayland answered");
         return 2;
     }
+    if (!plan.probeFailure.empty())
+        Log::Info("GL probe " + plan.probeFailure + ": the accelerated renderer is checked in place");
 
     SDL_Window* window = SDL_CreateWindow("Brainvoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           std::max(1, options.width), std::max(1, options.height),
@@ -67,10 +140,7 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
         PrintNoDisplay(SDL_GetError());
         return 2;
     }
-    Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    SDL_Renderer* sdlRenderer = SDL_CreateRenderer(window, -1, flags);
-    if (!sdlRenderer)
-        sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Renderer* sdlRenderer = CreateRenderer(window, plan, options.vsync);
     if (!sdlRenderer) {
         Log::Error(std::string("No renderer for the window: ") + SDL_GetError());
         SDL_DestroyWindow(window);
@@ -80,7 +150,10 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     SDL_GetRendererInfo(sdlRenderer, &info);
     // The software renderer reports vsync without waiting for it: pace those frames here.
     bool vsynced = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
-    Log::Info(std::string("Window renderer: ") + info.name + (vsynced ? " (vsync)" : ""));
+    std::string line = std::string("Window renderer: ") + info.name;
+    if (!plan.note.empty())
+        line += " (" + plan.note + ")";
+    Log::Info(line + (vsynced ? " (vsync)" : ""));
 
     int exitCode = 0;
     {
