@@ -9,6 +9,7 @@
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
 #include "engine/SingleInstance.h"
+#include "game/cloud/FBConnection.h"
 #include "game/core/BaseManager.h"
 #include "game/rewards/GetServerTime.h"
 
@@ -121,7 +122,8 @@ bv::Task GameManager::SetImage() {
 }
 
 void GameManager::ResetGame() {
-    // Social sign-out joins here when the social connection exists.
+    if (FBConnection::Instance && FBConnection::Instance->isSignedIn())
+        FBConnection::Instance->SignOut();
     BaseManager::DestroyAll();
     // A scene loads at once, so this copy goes first: the start-up scene's own GameManager
     // must find the slot empty.

@@ -37,7 +37,9 @@ class AuthService {
   public:
     virtual ~AuthService() = default;
 
-    // Reports 0 when the service can be used, another status otherwise.
+    // Reports 0 when the service can be used, another status otherwise. The answer comes after a
+    // user kept from an earlier run has been restored (CurrentUser() and the state-changed
+    // listeners know of it), so a caller can tell "nobody is signed in" from "not known yet".
     virtual void CheckDependencies(std::function<void(int status)> done) = 0;
     virtual std::optional<AuthUser> CurrentUser() const = 0;
     virtual void SignInAnonymously(AuthCallback done) = 0;

@@ -81,9 +81,13 @@ InProcessAuthService::~InProcessAuthService() {
 
 void InProcessAuthService::CheckDependencies(std::function<void(int status)> done) {
     int status = backend_ ? 0 : 1;
-    MainThreadQueue::Instance().Post([done = std::move(done), status] {
-        if (done)
-            done(status);
+    // Through the worker, behind the restore of the kept session: the answer comes after the
+    // restored user (if any) is current.
+    worker_.Post([done = std::move(done), status]() mutable {
+        MainThreadQueue::Instance().Post([done = std::move(done), status] {
+            if (done)
+                done(status);
+        });
     });
 }
 

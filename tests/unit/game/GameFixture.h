@@ -1,6 +1,7 @@
 #pragma once
 // A running game in a temporary data folder: an engine with the game's scenes, a fresh
-// preference store, a fixed device identifier and locale. Steps are 1/60 s of virtual time.
+// preference store, a fixed device identifier and locale, and the embedded services opened on
+// that folder at first use (closed again at the end). Steps are 1/60 s of virtual time.
 #include <gtest/gtest.h>
 
 #include "engine/Device.h"
@@ -10,6 +11,7 @@
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
 #include "game/Game.h"
+#include "services/hub/ServiceHub.h"
 #include "tests/unit/engine/TempDir.h"
 
 class GameFixture : public ::testing::Test {
@@ -25,6 +27,8 @@ class GameFixture : public ::testing::Test {
     }
     void TearDown() override {
         engine.reset();
+        // The next test opens its services on its own data folder.
+        bv::services::ServiceHub::Close();
         bv::Log::SetConsole(true);
     }
     bv::PreferenceStore& Prefs() { return bv::PreferenceStore::Current(); }
