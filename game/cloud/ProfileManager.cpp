@@ -188,8 +188,11 @@ void ProfileManager::SyncLeaderBoardData(const std::string& id) {
 
 void ProfileManager::LoadGlobalLeaderboard() {
     auto client = Client(kLeaderGlobalInstance, bv::Settings::LeaderDatabaseUrl.Get());
-    if (!client)
+    if (!client) {
+        bv::Log::Error("Global leaderboard download IsFaulted: True (no database)");
+        LoadCountryLeaderboard();
         return;
+    }
     bv::Ref<GameManager> owner(&owner_);
     client->Root()
         .OrderByKey()
