@@ -12,6 +12,7 @@
 #include "game/multiplayer/MultiplayerManager.h"
 #include "game/multiplayer/OneSignalManager.h"
 #include "game/rewards/GetServerTime.h"
+#include "game/rewards/LifeManager.h"
 #include "game/screens/SceneScreens.h"
 
 namespace Scenes {
@@ -27,6 +28,7 @@ void AddCoreManagers(bv::Node& root) {
     AddManager<GameManager>(root, "GameManager");
     AddManager<LevelManager>(root, "LevelManager");
     AddManager<SoundManager>(root, "SoundManager");
+    AddManager<LifeManager>(root, "LifeManager");
 }
 
 void AddStartUpManagers(bv::Node& root) {
