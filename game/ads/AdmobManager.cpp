@@ -33,7 +33,7 @@ std::string AmountText(double amount) {
 void AdmobManager::OnEnable() {
     if (!bv::ClaimSingleInstance(Instance, this))
         return;
-    Ads().Initialize(nullptr);
+    Ads().Initialize([](const std::map<std::string, int>&) {});  // nothing to do on completion
 }
 
 void AdmobManager::Start() {
