@@ -77,8 +77,17 @@ std::shared_ptr<T> OpenRecovering(
     std::string error;
     if (auto opened = open(dataDir.string(), &error))
         return opened;
+    // The file the error names (a key file does), else the SQLite stores: other files stay.
+    std::vector<std::string> suspects;
+    for (const auto& name : files)
+        if (error.find((dataDir / name).string()) != std::string::npos)
+            suspects.push_back(name);
+    if (suspects.empty())
+        for (const auto& name : files)
+            if (fs::path(name).extension() == ".sqlite")
+                suspects.push_back(name);
     std::string kept;
-    if (!HeldOrRefused(error) && KeepFilesAside(dataDir, files, kept)) {
+    if (!HeldOrRefused(error) && KeepFilesAside(dataDir, suspects, kept)) {
         std::string again;
         if (auto opened = open(dataDir.string(), &again)) {
             Log::Error("The " + what + " could not be opened (" + error + "); kept " +

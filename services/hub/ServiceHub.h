@@ -5,7 +5,8 @@
 // event of the services arrives on the main thread.
 //
 // Bad files never stop the game: when a backend's store in the data folder cannot be opened
-// (a corrupt SQLite file, a damaged key file), its files are moved aside as
+// (a corrupt SQLite file, a damaged key file), the bad file (the one the error names, else the
+// backend's SQLite files, with their journal companions) is moved aside as
 // "<file>.corrupt-<unix seconds>" (never deleted) and a fresh store is opened, with an error
 // logged. When that fails too, or when the store is held or refused by the system (locked,
 // read-only, no permission; the file is then left as it is), the service runs for this run only:

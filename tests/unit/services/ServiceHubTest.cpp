@@ -147,30 +147,42 @@ struct CorruptStoreCase {
     const char* name;
     const char* file;
     void (*open)(ServiceHub&);
+    const char* sibling;  // another file of the same backend, which stays where it is
 };
 
 class CorruptStoreTest : public ServiceHubTest, public ::testing::WithParamInterface<CorruptStoreCase> {};
 
-TEST_P(CorruptStoreTest, IsKeptAsideWithItsBytesAndAFreshStoreOpens) {
+TEST_P(CorruptStoreTest, IsKeptAsideWithItsBytesAndAFreshStoreOpensBesideTheOtherFiles) {
     const CorruptStoreCase& c = GetParam();
+    c.open(*hub);  // a healthy first run makes every file of the backend
+    hub.reset();
+    const std::string sibling = c.sibling ? test::ReadFile(dir / c.sibling) : "";
     const std::string garbage = "\x01\x02 not what this file should hold";
     Plant(c.file, garbage);
+
+    hub = std::make_unique<ServiceHub>(dir.Path());
     c.open(*hub);
     auto aside = FilesStartingWith(std::string(c.file) + ".corrupt-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::ReadFile(aside[0]), garbage);
     EXPECT_TRUE(fs::exists(dir / c.file));
     EXPECT_TRUE(log.capture.Contains("and opened a fresh one"));
+    if (c.sibling) {
+        EXPECT_FALSE(sibling.empty());
+        EXPECT_EQ(test::ReadFile(dir / c.sibling), sibling);
+        EXPECT_TRUE(FilesStartingWith(std::string(c.sibling) + ".corrupt-").empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Backends, CorruptStoreTest,
-    ::testing::Values(CorruptStoreCase{"Users", "auth.sqlite", [](ServiceHub& h) { h.Auth(); }},
-                      CorruptStoreCase{"IdentityKey", "brainvoy-identity.key",
-                                       [](ServiceHub& h) { h.Auth(); }},
-                      CorruptStoreCase{"Identity", "identity.sqlite", [](ServiceHub& h) { h.Identity(); }},
-                      CorruptStoreCase{"Social", "social.sqlite", [](ServiceHub& h) { h.Social(); }},
-                      CorruptStoreCase{"Push", "push.sqlite", [](ServiceHub& h) { h.Push(); }}),
+    ::testing::Values(
+        CorruptStoreCase{"Users", "auth.sqlite", [](ServiceHub& h) { h.Auth(); }, "brainvoy-identity.key"},
+        CorruptStoreCase{"IdentityKey", "brainvoy-identity.key", [](ServiceHub& h) { h.Auth(); },
+                         "brainvoy-social.key"},
+        CorruptStoreCase{"Identity", "identity.sqlite", [](ServiceHub& h) { h.Identity(); }, "auth.sqlite"},
+        CorruptStoreCase{"Social", "social.sqlite", [](ServiceHub& h) { h.Social(); }, "auth.sqlite"},
+        CorruptStoreCase{"Push", "push.sqlite", [](ServiceHub& h) { h.Push(); }, nullptr}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ServiceHubTest, SignInWorksAfterItsStoreWasReplaced) {
