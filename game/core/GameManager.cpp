@@ -85,6 +85,12 @@ void GameManager::SavePlayer() {
     bv::Log::Info(text);
 }
 
+void GameManager::SaveMission() {
+    auto& prefs = bv::PreferenceStore::Current();
+    prefs.SetString("Mission", bv::ToJsonText(Missions));
+    prefs.Flush();
+}
+
 void GameManager::RebuildLeaderboardEntry() {
     Leaderboard = ::Leaderboard{Player.Name, Player.XP, Player.CountryCode, Player.ProfileLink};
 }

@@ -58,6 +58,8 @@ class GameManager : public bv::Behaviour {
     void LoadProfile();
     // Stores the profile under "Player" and flushes the preference store.
     void SavePlayer();
+    // Stores Missions as JSON under "Mission" and flushes the preference store.
+    void SaveMission();
     void SetGameType(GameType type) { SelectedGameType = type; }
     // Downloads the profile picture into PlayerPic; run as a task of the caller's screen.
     bv::Task SetImage();
