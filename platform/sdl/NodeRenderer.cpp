@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/UiComponents.h"
+#include "platform/BlendFill.h"
 #include "platform/ShapeMesh.h"
 #include "platform/SpriteRaster.h"
 #include "platform/sdl/FontLibrary.h"
@@ -32,8 +33,9 @@ std::vector<SDL_Vertex>& Vertices() {
 
 }  // namespace
 
-NodeRenderer::NodeRenderer(SDL_Renderer* renderer)
+NodeRenderer::NodeRenderer(SDL_Renderer* renderer, SDL_Surface* target)
     : renderer_(renderer),
+      fixedTarget_(target),
       fonts_(std::make_unique<FontLibrary>()),
       texts_(std::make_unique<TextCache>(renderer, *fonts_)) {
     SDL_RendererInfo info{};
@@ -68,6 +70,15 @@ void NodeRenderer::Draw(Engine& engine) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     clipOn_ = false;
     outputW_ = w, outputH_ = h;
+    target_ = nullptr;
+    if (software_) {
+        SDL_Window* window = fixedTarget_ ? nullptr : SDL_RenderGetWindow(renderer_);
+        SDL_Surface* surface = fixedTarget_ ? fixedTarget_ : window ? SDL_GetWindowSurface(window) : nullptr;
+        if (surface && surface->w == w && surface->h == h && surface->pitch % 4 == 0 &&
+            (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+             surface->format->format == SDL_PIXELFORMAT_ARGB8888))
+            target_ = surface;
+    }
     pendingClear_ = true;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);  // untextured shapes blend
 
@@ -133,6 +144,28 @@ void NodeRenderer::SetClip(const NodeFrame& frame) {
     SDL_RenderSetClipRect(renderer_, &r);
     clipOn_ = true;
     clip_ = frame.clip;
+}
+
+bool NodeRenderer::BlendOnTarget(int x, int y, int w, int h, const Color& color, float alpha) {
+    if (!target_)
+        return false;
+    SDL_RenderFlush(renderer_);  // what was drawn before lies beneath
+    if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0)
+        return false;
+    SDL_Rect area{x, y, w, h};
+    if (clipOn_) {
+        SDL_Rect clip{static_cast<int>(std::floor(clip_.x)), static_cast<int>(std::floor(clip_.y)),
+                      static_cast<int>(std::ceil(clip_.w)), static_cast<int>(std::ceil(clip_.h))};
+        if (!SDL_IntersectRect(&area, &clip, &area))
+            area.w = 0;
+    }
+    BlendTarget surface{static_cast<std::uint32_t*>(target_->pixels), target_->pitch / 4, target_->w,
+                        target_->h, target_->format->format == SDL_PIXELFORMAT_ARGB8888};
+    BlendFill(surface, area.x, area.y, area.w, area.h, Byte(color.r), Byte(color.g), Byte(color.b),
+              Byte(alpha));
+    if (SDL_MUSTLOCK(target_))
+        SDL_UnlockSurface(target_);
+    return true;
 }
 
 SDL_Texture* NodeRenderer::TextureOf(const PicturePtr& picture) {
@@ -210,6 +243,8 @@ bool NodeRenderer::DrawUpright(const Image& image, const Rect& rect, const NodeF
         }
         ClearOnce();
         bool opaque = Byte(alpha) == 255;
+        if (!opaque && BlendOnTarget(r.x, r.y, r.w, r.h, c, alpha))
+            return true;
         if (opaque)
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(alpha));

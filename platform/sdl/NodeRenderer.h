@@ -9,9 +9,11 @@
 // Picture textures are cached by Picture address and version, text textures by content
 // (TextCache). SDL's software renderer is fast only at copying unmodulated pixels 1:1, so with
 // it every upright image is drawn from a sprite baked at its shown size, tint, alpha and fill
-// (SpriteRaster), cached by those; turned images go through triangles. Shapes get smooth edges
-// from baked masks with either renderer. Owns its caches, not the SDL renderer, which must outlive it. Main
-// thread only.
+// (SpriteRaster), cached by those; turned images go through triangles. Translucent rectangles
+// of one colour (the dimmers behind dialogs) are blended straight into the software renderer's
+// target with SDL's own arithmetic (BlendFill), its slowest draw otherwise. Shapes get smooth
+// edges from baked masks with either renderer. Owns its caches, not the SDL renderer, which must
+// outlive it. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "platform/NodeGeometry.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace bv {
@@ -40,7 +43,9 @@ class TextCache;
 
 class NodeRenderer {
   public:
-    explicit NodeRenderer(SDL_Renderer* renderer);
+    // `target` is the surface a software renderer made by SDL_CreateSoftwareRenderer draws on;
+    // a window's software renderer draws on the window surface, found without it.
+    explicit NodeRenderer(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
     ~NodeRenderer();
     NodeRenderer(const NodeRenderer&) = delete;
     NodeRenderer& operator=(const NodeRenderer&) = delete;
@@ -74,11 +79,15 @@ class NodeRenderer {
                        const std::function<std::vector<std::uint32_t>()>& make);
     bool DrawUpright(const Image& image, const Rect& rect, const NodeFrame& frame, float alpha);
     void SetClip(const NodeFrame& frame);
+    // Blends a colour over an output rectangle on the software target; false when there is none.
+    bool BlendOnTarget(int x, int y, int w, int h, const Color& color, float alpha);
     // Clears to the letterbox colour unless done already this frame.
     void ClearOnce();
     void EvictUnused();
 
     SDL_Renderer* renderer_;
+    SDL_Surface* fixedTarget_;
+    SDL_Surface* target_ = nullptr;  // this frame's software target, when it can be blended on
     std::unique_ptr<FontLibrary> fonts_;
     std::unique_ptr<TextCache> texts_;
     std::unordered_map<const Picture*, PictureTexture> pictures_;

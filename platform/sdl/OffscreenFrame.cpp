@@ -20,7 +20,7 @@ OffscreenFrame::OffscreenFrame(int width, int height) : width_(width), height_(h
         Log::Error(std::string("Software renderer unavailable: ") + SDL_GetError());
         return;
     }
-    nodes_ = std::make_unique<NodeRenderer>(renderer_);
+    nodes_ = std::make_unique<NodeRenderer>(renderer_, surface_);
 }
 
 OffscreenFrame::~OffscreenFrame() {
