@@ -205,12 +205,18 @@ void FBConnection::LoadImgFromId(const std::string& id, std::function<void(bv::P
 bv::Task FBConnection::LoadImgEnumerator(std::string id, std::function<void(bv::PicturePtr)> callback) {
     auto request = bv::HttpClient::GetPicture(bv::Settings::SocialGraphHost.Get() + id +
                                               "/picture?width=512&height=512");
-    co_await bv::Until([request] { return request->Done(); });
+    // The wait holds a plain pointer (the frame keeps the request): GCC 12 releases a captured
+    // shared pointer of an awaited temporary once too often.
+    const bv::HttpRequest* pending = request.get();
+    co_await bv::Until([pending] { return pending->Done(); });
     if (!request->Ok()) {
         bv::Log::Error("LoadImgEnumerator Error: " + request->Error() + " Id: " + id);
         co_return;
     }
-    bv::PicturePtr picture = request->Picture() ? Corner(*request->Picture(), id) : nullptr;
+    bv::PicturePtr downloaded = request->Picture();
+    bv::PicturePtr picture;
+    if (downloaded)
+        picture = Corner(*downloaded, id);
     if (callback)
         callback(std::move(picture));
 }

@@ -64,6 +64,8 @@ class FBConnection : public BaseManager {
     // and the callback is not called. The download is a task of this manager.
     void LoadImgFromId(const std::string& id, std::function<void(bv::PicturePtr)> callback);
     void SignOut();
+    // Applies a friends answer of the graph service (what FetchFBFriends' request hands back).
+    void OnFriends(const bv::services::SocialResult& result);
 
     void Awake() override;
     void Start() override;
@@ -73,6 +75,5 @@ class FBConnection : public BaseManager {
     static bv::services::SocialService& Social();
     void OnLoginStatus(const bv::services::LoginResult& result);
     void AuthCallback(const bv::services::LoginResult& result);
-    void OnFriends(const bv::services::SocialResult& result);
     bv::Task LoadImgEnumerator(std::string id, std::function<void(bv::PicturePtr)> callback);
 };

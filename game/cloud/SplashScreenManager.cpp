@@ -304,7 +304,7 @@ void SplashScreenManager::FacebookSignIn(const std::string& accessToken) {
     isLinking = true;
     bv::services::Credential credential = bv::services::FacebookCredential(accessToken);
     bv::Log::Info(std::string("Credential valid: ") + (credential.IsValid() ? "True" : "False") +
-                  " auth: " + "[DEFAULT]");
+                  ", auth instance: default");
     bv::Ref<SplashScreenManager> self(this);
     auth->SignInWithCredential(credential,
                                [self, credential](const std::optional<bv::services::AuthUser>& user,
