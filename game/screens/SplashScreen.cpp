@@ -76,7 +76,7 @@ void BuildLogo(Node& canvas) {
 }
 
 void BuildSplash(Node& canvas) {
-    Node* splash = Theme::Place(*canvas.CreateChild("SplashScreen"), {0.5f, 1}, {0, -330}, {1080, 300});
+    Node* splash = Theme::Place(*canvas.CreateChild("SplashScreen"), {0.5f, 1}, {0, -420}, {1080, 300});
     Theme::MakeProgressBar(*splash, "LoadingSlider", {760, 64}, Theme::Accent)
         ->GetNode()
         ->transform.anchoredPosition = {0, 40};
@@ -136,7 +136,7 @@ void BuildBlocker(Node& canvas) {
     auto* dim = blocker->Add<bv::Image>();
     dim->color = {0.02f, 0.01f, 0.08f, 0.45f};
     dim->raycastTarget = true;  // swallows taps while a sign-in is under way
-    Node* pill = Theme::Place(*blocker->CreateChild("Pill"), {0.5f, 1}, {0, -330}, {520, 110});
+    Node* pill = Theme::Place(*blocker->CreateChild("Pill"), {0.5f, 1}, {0, -640}, {520, 110});
     auto* pillImage = pill->Add<bv::Image>();
     pillImage->shape = bv::Image::Shape::RoundedRect;
     pillImage->cornerRadius = 55;
