@@ -1,8 +1,10 @@
 #include "game/Game.h"
 
 #include "engine/Engine.h"
+#include "game/automation/SceneCommands.h"
 #include "game/cloud/SplashScreenManager.h"
 #include "game/core/Scenes.h"
+#include "game/screens/LoadingScreen.h"
 #include "game/screens/OutOfLifeDialog.h"
 #include "game/screens/SplashScreen.h"
 
@@ -12,6 +14,8 @@ void Register(bv::Engine& engine) {
     SplashScreenUi::Register();
     SplashScreenManager::RegisterScriptCommands();
     OutOfLifeDialog::Register(engine);
+    LoadingScreenUi::Register();
+    SceneCommands::Register();
     Scenes::Register(engine);
 }
 

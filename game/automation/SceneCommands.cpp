@@ -1,0 +1,95 @@
+#include "game/automation/SceneCommands.h"
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "engine/Engine.h"
+#include "game/automation/ScriptRunner.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+
+namespace SceneCommands {
+namespace {
+
+bool Usage(std::string& error, const std::string& usage) {
+    error = "usage: " + usage;
+    return false;
+}
+
+bool Open(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
+    if (line.words.size() != 2)
+        return Usage(error, "open SCENE");
+    const std::string& scene = line.words[1];
+    if (runner.GetEngine().SceneIndex(scene) < 0) {
+        error = "expected a scene, found \"" + scene + "\"";
+        return false;
+    }
+    if (!LevelManager::instance) {
+        error = "expected a LevelManager, found none";
+        return false;
+    }
+    LevelManager::instance->LoadLevel(scene);
+    return true;
+}
+
+bool Select(ScriptRunner&, const ScriptRunner::Line& line, std::string& error) {
+    if (line.words.size() < 2 || line.words.size() > 3)
+        return Usage(error, "select ClassicMode|RaceAgainstTime|ChallangeMode [CATEGORY]");
+    GameType mode;
+    if (line.words[1] == "ClassicMode") {
+        mode = GameType::ClassicMode;
+    } else if (line.words[1] == "RaceAgainstTime") {
+        mode = GameType::RaceAgainstTime;
+    } else if (line.words[1] == "ChallangeMode") {
+        mode = GameType::ChallangeMode;
+    } else {
+        error = "expected a game type, found \"" + line.words[1] + "\"";
+        return false;
+    }
+    if (!GameManager::instance) {
+        error = "expected a GameManager, found none";
+        return false;
+    }
+    GameManager::instance->SetGameType(mode);
+    GameManager::instance->SelectedCategory = line.words.size() == 3 ? line.words[2] : std::string();
+    return true;
+}
+
+bool WaitScene(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
+    if (line.words.size() != 3)
+        return Usage(error, "wait-scene SCENE MAX_SECONDS");
+    double seconds = -1;
+    try {
+        seconds = std::stod(line.words[2]);
+    } catch (...) {
+    }
+    if (!(seconds >= 0))
+        return Usage(error, "wait-scene SCENE MAX_SECONDS");
+    const std::string& scene = line.words[1];
+    const long frames = std::lround(seconds * 60);
+    for (long frame = 0; frame < frames; ++frame) {
+        if (runner.GetEngine().ActiveSceneName() == scene)
+            return true;
+        runner.Step(1);
+        // Downloads finish on worker threads in real time; without a pause, virtual time could
+        // run past them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (runner.GetEngine().ActiveSceneName() == scene)
+        return true;
+    error = "expected scene \"" + scene + "\" within " + line.words[2] + " s, found \"" +
+            runner.GetEngine().ActiveSceneName() + "\"";
+    return false;
+}
+
+}  // namespace
+
+void Register() {
+    ScriptRunner::RegisterCommand("open", Open);
+    ScriptRunner::RegisterCommand("select", Select);
+    ScriptRunner::RegisterCommand("wait-scene", WaitScene);
+}
+
+}  // namespace SceneCommands

@@ -1,0 +1,14 @@
+#pragma once
+// Script commands that move between scenes and choose the game, standing in for taps on menus:
+//   open SCENE                      LevelManager::LoadLevel(SCENE)
+//   select MODE [CATEGORY]          GameManager's SelectedGameType (ClassicMode, RaceAgainstTime,
+//                                   ChallangeMode) and SelectedCategory (CATEGORY, or cleared)
+//   wait-scene SCENE MAX_SECONDS    steps game time frame by frame until SCENE is open, giving
+//                                   background work (picture downloads) 1 ms of real time after
+//                                   each frame; fails when MAX_SECONDS of game time pass first
+namespace SceneCommands {
+
+// Adds the commands to ScriptRunner (once per process is enough; again replaces them).
+void Register();
+
+}  // namespace SceneCommands
