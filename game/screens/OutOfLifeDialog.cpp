@@ -27,33 +27,33 @@ void Build(bv::Node& node) {
         };
     };
 
-    Theme::Dialog dialog = Theme::MakeDialog(node, "Backdrop", "OUT OF LIVES", {900, 1240}, "OnClose",
+    Theme::Dialog dialog = Theme::MakeDialog(node, "Backdrop", "OUT OF LIVES", {900, 1150}, "OnClose",
                                              call([](OutOfLife& d) { d.OnClose(); }));
     bv::Node& body = *dialog.body;
 
     bv::Node* counter = Theme::MakeCounter(body, "LifeCounter", "ui/heart", "LifeAmount",
                                            std::to_string(LifeManager::Life), Theme::Wrong, {300, 110});
-    Theme::Place(*counter, {0.5f, 0}, {0, 110}, {300, 110});
+    Theme::Place(*counter, {0.5f, 0}, {0, 80}, {300, 110});
 
     bv::Text* caption =
         Theme::MakeLabel(body, "NextLifeTxt", "Next life in", Theme::BodySize, {760, 70}, Theme::TextLight);
-    Theme::Place(*caption->GetNode(), {0.5f, 0}, {0, 230}, {760, 70});
+    Theme::Place(*caption->GetNode(), {0.5f, 0}, {0, 195}, {760, 70});
     bv::Text* timer = Theme::MakeLabel(body, "timer", "", Theme::TitleSize, {760, 110}, Theme::Accent);
-    Theme::Place(*timer->GetNode(), {0.5f, 0}, {0, 320}, {760, 110});
+    Theme::Place(*timer->GetNode(), {0.5f, 0}, {0, 280}, {760, 110});
 
     bv::Node* small =
         Theme::MakeButton(body, "Coin100Btn", "5 lives - 100 coins", "BuyLifeWithCoin(100)",
                           call([](OutOfLife& d) { d.BuyLifeWithCoin(OutOfLife::SmallOfferPrice); }),
                           Theme::ButtonStyle::Orange, {680, 150});
-    Theme::Place(*small, {0.5f, 0}, {0, 500}, {680, 150});
+    Theme::Place(*small, {0.5f, 0}, {0, 520}, {680, 150});
     bv::Node* big = Theme::MakeButton(body, "Coin200Btn", "10 lives - 200 coins", "BuyLifeWithCoin(200)",
                                       call([](OutOfLife& d) { d.BuyLifeWithCoin(OutOfLife::BigOfferPrice); }),
                                       Theme::ButtonStyle::Orange, {680, 150});
-    Theme::Place(*big, {0.5f, 0}, {0, 680}, {680, 150});
+    Theme::Place(*big, {0.5f, 0}, {0, 700}, {680, 150});
     bv::Node* video = Theme::MakeButton(body, "VideoBtn", "Watch a video: +1 life", "BuyLifeWithAd",
                                         call([](OutOfLife& d) { d.BuyLifeWithAd(); }),
                                         Theme::ButtonStyle::Green, {680, 150});
-    Theme::Place(*video, {0.5f, 0}, {0, 860}, {680, 150});
+    Theme::Place(*video, {0.5f, 0}, {0, 880}, {680, 150});
 
     controller->timer = timer;
     controller->popup = dialog.root->Get<PopupAnimation>();
