@@ -1,9 +1,11 @@
 #include "game/Game.h"
 
 #include "engine/Engine.h"
+#include "game/automation/QuizCommands.h"
 #include "game/automation/SceneCommands.h"
 #include "game/cloud/SplashScreenManager.h"
 #include "game/core/Scenes.h"
+#include "game/screens/GameScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/OutOfLifeDialog.h"
 #include "game/screens/SplashScreen.h"
@@ -16,6 +18,8 @@ void Register(bv::Engine& engine) {
     OutOfLifeDialog::Register(engine);
     LoadingScreenUi::Register();
     SceneCommands::Register();
+    GameScreen::Register(engine);
+    QuizCommands::Register();
     Scenes::Register(engine);
 }
 

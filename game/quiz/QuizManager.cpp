@@ -1,0 +1,580 @@
+#include "game/quiz/QuizManager.h"
+
+#include <map>
+
+#include "engine/Engine.h"
+#include "engine/HttpClient.h"
+#include "engine/Log.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Scheduler.h"
+#include "engine/Tweens.h"
+#include "game/ads/AdmobManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+#include "game/menus/SoundManager.h"
+#include "game/quiz/QuizContent.h"
+#include "services/auth/AuthService.h"
+#include "services/hub/ServiceHub.h"
+
+QuizManager* QuizManager::Instance = nullptr;
+
+namespace {
+
+constexpr double kNextQuestionDelay = 0.5;
+constexpr double kPanelCloseTime = 0.7;
+constexpr double kShowBeforeClock = 1.0;
+constexpr double kSwapStepTime = 1.0;
+constexpr double kClockRestartAfterContinue = 3.0;
+constexpr float kContinueSeconds = 30;
+constexpr float kTickingBelow = 7;
+constexpr int kTopUpSize = 5;
+constexpr int kTopUpWhenLeft = 3;
+
+// The mission that each category's correct answers advance.
+const std::map<std::string, std::string> kCategoryMission{
+    {"Asia", "1"},   {"Australia", "2"},    {"Europe", "3"},
+    {"Africa", "4"}, {"SouthAmerica", "5"}, {"NorthAmerica", "6"},
+};
+
+// The sound and music settings belong to SoundManager; a build whose SoundManager does not keep
+// them yet reads the stored setting and leaves the music alone.
+template <class Sound = SoundManager>
+bool SoundSetting() {
+    if constexpr (requires { bool(Sound::isSoundEnabled); })
+        return Sound::isSoundEnabled;
+    else
+        return bv::PreferenceStore::Current().GetInt("Sound", 1) == 1;
+}
+
+template <class Sound = SoundManager>
+void PauseMusic(bool pause) {
+    if constexpr (requires(Sound & sound) { sound.SetMusic(pause); }) {
+        if (Sound::instance)
+            Sound::instance->SetMusic(pause);
+    }
+}
+
+std::string SignedInUserId() {
+    auto user = bv::services::ServiceHub::Current().Auth().CurrentUser();
+    return user ? user->uid : std::string();
+}
+
+}  // namespace
+
+bool QuizManager::SoundEnabled() {
+    return SoundSetting();
+}
+
+QuizContent* QuizManager::Current() const {
+    if (CurrentQuestion < 0 || CurrentQuestion >= static_cast<int>(Contents.size()))
+        return nullptr;
+    return Contents[CurrentQuestion].Get();
+}
+
+GameType QuizManager::Mode() const {
+    return GameManager::instance ? GameManager::instance->SelectedGameType : GameType::ClassicMode;
+}
+
+void QuizManager::OnEnable() {
+    if (Instance && Instance != this && Instance->Alive())
+        bv::Engine::Current().Destroy(*Instance->GetNode());
+    Instance = this;
+    isOutOfSync = isGameOver = StartTime = false;
+    DidAnswerAllCorrect = true;
+    Player1Score = Player2Score = XPGained = StarGained = 0;
+    if (Mode() != GameType::ChallangeMode) {
+        if (XPText)
+            XPText->text = "0";
+        if (StarTxt)
+            StarTxt->text = "0";
+    }
+    PauseMusic(true);
+}
+
+void QuizManager::OnDestroy() {
+    if (Instance == this)
+        Instance = nullptr;
+}
+
+const QuizManager::PanelTemplate& QuizManager::ModeTemplate() const {
+    switch (Mode()) {
+        case GameType::RaceAgainstTime:
+            return RAT_QuizPanel;
+        case GameType::ChallangeMode:
+            return MP_QuizPanel;
+        default:
+            return CM_QuizPanel;
+    }
+}
+
+QuizContent* QuizManager::CreatePanel(const QuizData& question) {
+    const PanelTemplate& build = ModeTemplate();
+    bv::Node* parent = panelParent ? panelParent.Get() : canvas.Get();
+    if (!build || !parent)
+        return nullptr;
+    const char* name = Mode() == GameType::RaceAgainstTime ? "RAT_QuizPanel"
+                       : Mode() == GameType::ChallangeMode ? "MP_QuizPanel"
+                                                           : "CM_QuizPanel";
+    bv::Node* node = parent->CreateChild(name);
+    // Hidden before its parts exist, so the panel's own start waits for its showing.
+    node->SetActive(false);
+    QuizContent* panel = build(*node);
+    if (panel)
+        panel->SetQuizContent(question);
+    return panel;
+}
+
+void QuizManager::Start() {
+    CurrentQuestion = 0;
+    GameManager* gm = GameManager::instance;
+    if (!gm || gm->SelectedQuizData.empty() || !ModeTemplate()) {
+        bv::Log::Error("No game to play: " +
+                       std::string(gm ? "no prepared questions for this mode" : "no game state"));
+        return;
+    }
+    for (const QuizData& question : gm->SelectedQuizData)
+        if (QuizContent* panel = CreatePanel(question))
+            Contents.emplace_back(panel);
+
+    switch (Mode()) {
+        case GameType::RaceAgainstTime:
+            RAT_TotalTime = RAT_TimeLeft = static_cast<float>(gm->RATSecondsCnt);
+            if (QuestionTxt)
+                QuestionTxt->GetNode()->Parent()->SetActive(false);
+            TotalQuestion = static_cast<int>(Contents.size());
+            SetQuestionCounter();
+            if (audioSource) {
+                audioSource->loop = true;
+                audioSource->SetVolume(0);
+                audioSource->SetMute(!SoundEnabled());
+                audioSource->Play();
+            }
+            StartTime = true;
+            break;
+        case GameType::ChallangeMode:
+            TotalQuestion = static_cast<int>(Contents.size());
+            break;
+        default:
+            if (StarTxt)
+                StarTxt->GetNode()->Parent()->SetActive(false);
+            TotalQuestion = static_cast<int>(Contents.size());
+            SetQuestionCounter();
+            break;
+    }
+    PlayOpeningAnimation();
+    ChangeQuestion(0);
+}
+
+void QuizManager::Update() {
+    if (!StartTime || isGameOver || Mode() != GameType::RaceAgainstTime)
+        return;
+    if (audioSource)
+        audioSource->SetVolume(RAT_TimeLeft < kTickingBelow ? 0.5f : 0);
+    if (RAT_TimeLeft > 0) {
+        RAT_TimeLeft -= static_cast<float>(bv::Engine::Current().GetScheduler().DeltaTime());
+    } else {
+        if (audioSource)
+            audioSource->SetVolume(0);
+        StartTime = false;
+        RAT_TimeLeft = 0;
+        ShowAdPopUp();
+    }
+}
+
+void QuizManager::ChangeQuestion(int index) {
+    StartTask(ChangeQuestionTask(index));
+}
+
+bv::Task QuizManager::ChangeQuestionTask(int index) {
+    isPause = true;
+    if (index < 0) {
+        CurrentQuestion += 1;
+        index = CurrentQuestion;
+        co_await bv::Seconds(kNextQuestionDelay);
+        if (isGameOver)
+            co_return;
+    } else {
+        CurrentQuestion = index;
+    }
+
+    switch (Mode()) {
+        case GameType::RaceAgainstTime:
+            if (TotalQuestion - CurrentQuestion <= kTopUpWhenLeft) {
+                StartTask(DownloadQuestion());
+                TotalQuestion += kTopUpSize;
+            }
+            if (RAT_GoalReached >= RAT_CurrentGoal)
+                RAT_GoalMultiply();
+            SetQuestionCounter();
+            break;
+        case GameType::ClassicMode:
+            if (CurrentQuestion >= TotalQuestion) {
+                CM_GameWon();
+                co_return;
+            }
+            if (CurrentQuestion > 0 && CurrentQuestion % 5 == 0 && DidAnswerAllCorrect)
+                ShowInterstitial();
+            SetQuestionCounter();
+            break;
+        default:
+            // The one-against-one end (the result scene) comes with the multiplayer game.
+            break;
+    }
+
+    if (index >= 1) {
+        if (index - 1 < static_cast<int>(Contents.size()) && Contents[index - 1])
+            Contents[index - 1]->FlyOut();
+        co_await bv::Seconds(kPanelCloseTime);
+        bv::Log::Info("SETTING INACTIVE : " + std::to_string(index - 1));
+        if (isGameOver)
+            co_return;
+    }
+
+    // A RaceAgainstTime question may still be on its way from the reserve.
+    if (index >= static_cast<int>(Contents.size()) && topUpsRunning_ > 0)
+        co_await bv::Until(
+            [this, index] { return index < static_cast<int>(Contents.size()) || topUpsRunning_ == 0; });
+    if (index >= static_cast<int>(Contents.size()) || !Contents[index]) {
+        bv::Log::Error("No question " + std::to_string(index) + " to show");
+        EndGameWithoutQuestions();
+        co_return;
+    }
+
+    bv::Log::Info("SETTING ACTIVE : " + std::to_string(index));
+    bv::Ref<QuizContent> panel = Contents[index];
+    panel->GetNode()->SetActive(true);
+
+    co_await bv::Seconds(kShowBeforeClock);
+    if (panel)
+        panel->StartTime = true;
+    ResetPowerSelection();
+    isPause = false;
+    co_await bv::NextFrame();
+}
+
+bv::Task QuizManager::DownloadPicture(QuizData& question, bool& ok) {
+    ok = false;
+    co_await DownloadOnce(question, ok);
+    // One immediate retry after a failure.
+    if (!ok)
+        co_await DownloadOnce(question, ok);
+}
+
+bv::Task QuizManager::DownloadOnce(QuizData& question, bool& ok) {
+    bv::HttpClient::RequestPtr request = bv::HttpClient::GetPicture(question.Link.value_or(""));
+    // A plain pointer in the wait: with g++ 12 a closure holding a shared_ptr copy inside a
+    // co_await expression is destroyed twice. The frame's `request` keeps it alive.
+    bv::HttpRequest* pending = request.get();
+    co_await bv::Poll([pending] { return pending->Done(); }, 25);
+    if (request->Ok()) {
+        question.SetImage(request->Picture());
+        ok = true;
+    } else {
+        bv::Log::Error(request->Error());
+    }
+}
+
+bv::Task QuizManager::DownloadQuestion() {
+    ++topUpsRunning_;
+    bool more = true;
+    for (int i = 0; i < kTopUpSize && more; ++i)
+        co_await AddReserveQuestion(more);
+    --topUpsRunning_;
+}
+
+bv::Task QuizManager::AddReserveQuestion(bool& more) {
+    GameManager* gm = GameManager::instance;
+    if (!gm || gm->TotalQuizData.empty()) {
+        more = false;
+        EndGameWithoutQuestions();
+        co_return;
+    }
+    // Taken out at once, so a swap running meanwhile takes the next one.
+    QuizData question = std::move(gm->TotalQuizData.front());
+    gm->TotalQuizData.erase(gm->TotalQuizData.begin());
+    question.SuffleData();
+    if (question.HasPicture()) {
+        bv::Log::Info("Downloading : " + *question.Link);
+        bool ok = false;
+        co_await DownloadPicture(question, ok);
+        if (!ok) {
+            // A question whose picture cannot be had is left out of the game.
+            TotalQuestion -= 1;
+            co_return;
+        }
+    }
+    if (QuizContent* panel = CreatePanel(question)) {
+        Contents.emplace_back(panel);
+        gm->SelectedQuizData.push_back(std::move(question));
+    }
+}
+
+bv::Task QuizManager::SwapQuestion() {
+    GameManager* gm = GameManager::instance;
+    isPause = true;
+    bv::Ref<QuizContent> old = Current();
+    if (old)
+        old->StartTime = false;
+    if (!gm)
+        co_return;
+
+    QuizData question;
+    bool found = false;
+    while (!found) {
+        if (gm->TotalQuizData.empty()) {
+            EndGameWithoutQuestions();
+            co_return;
+        }
+        question = std::move(gm->TotalQuizData.front());
+        gm->TotalQuizData.erase(gm->TotalQuizData.begin());
+        question.SuffleData();
+        found = true;
+        if (question.HasPicture()) {
+            bv::Log::Info("Downloading : " + *question.Link);
+            co_await DownloadPicture(question, found);
+        }
+    }
+
+    if (old)
+        old->FlyOut();
+    co_await bv::Seconds(kSwapStepTime);
+
+    int at = CurrentQuestion;
+    QuizContent* panel = CreatePanel(question);
+    if (!panel) {
+        isPause = false;
+        co_return;
+    }
+    if (at < static_cast<int>(Contents.size()))
+        Contents[at] = panel;
+    else
+        Contents.emplace_back(panel);
+    auto& selected = gm->SelectedQuizData;
+    selected.insert(selected.begin() + std::min<size_t>(at, selected.size()), std::move(question));
+    bv::Ref<QuizContent> shown = panel;
+    panel->GetNode()->SetActive(true);
+
+    co_await bv::Seconds(kSwapStepTime);
+    if (shown)
+        shown->StartTime = true;
+    ResetPowerSelection();
+    isPause = false;
+}
+
+void QuizManager::EndGameWithoutQuestions() {
+    switch (Mode()) {
+        case GameType::RaceAgainstTime:
+            OpenGameEndPopUp();
+            break;
+        case GameType::ChallangeMode:
+            GoToHome();
+            break;
+        default:
+            GoToCategory();
+            break;
+    }
+}
+
+void QuizManager::SetQuestionCounter() {
+    if (QuestionTxt)
+        QuestionTxt->text =
+            "QUESTION\n" + std::to_string(CurrentQuestion + 1) + "/" + std::to_string(TotalQuestion);
+}
+
+void QuizManager::UpdateXP(int cnt) {
+    if (GameManager::instance)
+        GameManager::instance->Player.XP += cnt;
+    XPGained += cnt;
+    if (XPText)
+        XPText->text = std::to_string(XPGained);
+}
+
+std::string QuizManager::UpdateGoal(int cnt) {
+    RAT_GoalReached += cnt;
+    return std::to_string(RAT_GoalReached) + "/" + std::to_string(RAT_CurrentGoal);
+}
+
+void QuizManager::CheckCorrectAnsMission() {
+    GameManager* gm = GameManager::instance;
+    if (!gm)
+        return;
+    for (Mission& mission : gm->Missions.Items) {
+        auto it = kCategoryMission.find(gm->SelectedCategory);
+        if (it != kCategoryMission.end() && mission.id == it->second)
+            mission.quantityReached += 1;
+    }
+}
+
+void QuizManager::CountCorrectAnswer() {
+    TotalCorrectAnswer += 1;
+    CheckCorrectAnsMission();
+    UpdateXP(1);
+}
+
+void QuizManager::UpdateTime(float fillAmount, const std::string& time) {
+    if (TimeFiller)
+        TimeFiller->fillAmount = fillAmount;
+    if (TimerTxt)
+        TimerTxt->text = time;
+}
+
+void QuizManager::ShowAdPopUp() {
+    // The offer's controller runs it when its node is shown; a screen without one declines.
+    if (AdPopUp && AdPopUp->Get<bv::Behaviour>()) {
+        AdPopUp->SetActive(true);
+        AdPopUp->SetAsLastSibling();
+        return;
+    }
+    bv::Log::Info("No continue offer on this screen");
+    if (Mode() == GameType::RaceAgainstTime)
+        OpenGameEndPopUp();
+    else
+        CM_GameOver();
+}
+
+void QuizManager::On2XActive() {
+    if (QuizContent* panel = Current())
+        panel->On2XActive();
+}
+
+void QuizManager::OnSwapActive() {
+    StartTask(SwapQuestion());
+}
+
+void QuizManager::OnRevealActive() {
+    if (QuizContent* panel = Current())
+        panel->RevealAnswer();
+}
+
+void QuizManager::OnEliminateActive() {
+    if (QuizContent* panel = Current())
+        panel->EliminateOption(2);
+}
+
+void QuizManager::ContinueGame() {
+    switch (Mode()) {
+        case GameType::RaceAgainstTime: {
+            RAT_TimeLeft = kContinueSeconds;
+            QuizContent* panel = Current();
+            if (panel && panel->RAT_QuestionChange)
+                ChangeQuestion(-1);
+            Invoke("StartTimeAfter", kClockRestartAfterContinue, [this] { StartTimeAfter(); });
+            break;
+        }
+        case GameType::ClassicMode:
+            ChangeQuestion(-1);
+            break;
+        default:
+            break;
+    }
+}
+
+void QuizManager::StartTimeAfter() {
+    StartTime = true;
+}
+
+void QuizManager::OpenGameEndPopUp() {
+    if (isGameOver)
+        return;
+    isGameOver = true;
+    if (QuizContent* panel = Current())
+        panel->StartTime = false;
+    if (audioSource)
+        audioSource->SetVolume(0);
+    if (canvas)
+        bv::Engine::Current().Instantiate("Dialogs/GameOverDialog", *canvas);
+}
+
+void QuizManager::CM_GameOver() {
+    if (canvas)
+        bv::Engine::Current().Instantiate("Dialogs/CM_GameOverDialog", *canvas);
+}
+
+void QuizManager::CM_GameWon() {
+    if (canvas)
+        bv::Engine::Current().Instantiate("Dialogs/CM_GameWonDialog", *canvas);
+}
+
+void QuizManager::RAT_GoalMultiply() {
+    RAT_CurrentGoal += RAT_GoalMultiplier;
+    if (GameManager::instance)
+        GameManager::instance->Player.Star += 1;
+    StarGained += 1;
+    if (starAnimation) {
+        starAnimation->GetNode()->SetActive(true);
+        starAnimation->SetSkin("1");
+        starAnimation->Play("animation");
+    }
+    if (StarTxt)
+        StarTxt->text = std::to_string(StarGained);
+}
+
+void QuizManager::RAT_GoalMultiply(int times) {
+    GameManager* gm = GameManager::instance;
+    if (times < 1)
+        return;
+    if (gm)
+        gm->Player.Star += StarGained * (times - 1);
+    StarGained *= times;
+    if (StarTxt)
+        StarTxt->text = std::to_string(StarGained);
+    if (gm)
+        gm->SavePlayer();
+}
+
+void QuizManager::SaveProgress() {
+    if (!GameManager::instance)
+        return;
+    GameManager::instance->SavePlayer();
+    GameManager::instance->SaveMission();
+}
+
+void QuizManager::GoToCategory() {
+    SaveProgress();
+    if (LevelManager::instance)
+        LevelManager::instance->LoadLevel("05_Category");
+}
+
+void QuizManager::GoToHome() {
+    SaveProgress();
+    std::string userId = SignedInUserId();
+    if (!userId.empty() && GameManager::instance)
+        GameManager::instance->Profile.SyncProfileData(userId, true);
+    if (LevelManager::instance)
+        LevelManager::instance->LoadLevel("01_MainMenu");
+}
+
+void QuizManager::ShowInterstitial() {
+    ++InterstitialRequests;
+    if (AdmobManager::Instance)
+        AdmobManager::Instance->ShowInterstitial();
+}
+
+void QuizManager::ResetPowerSelection() {
+    // The power-up bar clears its selection outlines here once it has its controller.
+}
+
+void QuizManager::OnButtonPointerDown(bv::Node& btn) {
+    bv::Tweens::Scale(btn, 0.8f, 0.2);
+}
+
+void QuizManager::OnButtonPointerUp(bv::Node& btn) {
+    bv::Tweens::Scale(btn, 1.f, 0.2);
+}
+
+void QuizManager::PlayOpeningAnimation() {
+    if (powerUpManager) {
+        bv::Node& bar = *powerUpManager;
+        bv::Vec2 at = bar.transform.anchoredPosition;
+        bar.transform.anchoredPosition = at - bv::Vec2{0, 100};
+        bv::Tweens::Move(bar, at, 0.4).SetEase(bv::Ease::OutBack);
+    }
+    double delay = 0;
+    for (auto& node : popInOnOpen) {
+        if (!node)
+            continue;
+        node->transform.scale = {0, 0};
+        bv::Tweens::Scale(*node, 1.f, 0.3).SetEase(bv::Ease::OutBack).SetDelay(delay);
+        delay += 0.05;
+    }
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The controller of one game on "07_Game" (single player; the one-against-one scene reuses it).
+// It lives on the game screen and is reached through QuizManager::Instance while that screen is
+// open.
+//
+// Lifecycle: OnEnable makes it the Instance, resets the game's counters and pauses the menu
+// music. Start builds one hidden question panel (QuizContent) per prepared question of
+// GameManager.SelectedQuizData and shows the first. Update runs the RaceAgainstTime clock.
+// Per question: panel shown -> 1 s -> its clock runs -> answered or timed out -> ChangeQuestion(-1)
+// -> 0.5 s -> the previous panel flies out -> 0.7 s -> the next panel is shown. isPause is true
+// from the start of a change (or a swap) until the next clock starts.
+//
+// Units: seconds of game time. Main thread only. The screen elements below are set by the game
+// screen (game/screens/GameScreen) before the first OnEnable; any of them may be missing.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/AudioSource.h"
+#include "engine/Behaviour.h"
+#include "engine/Figure.h"
+#include "engine/Node.h"
+#include "engine/UiComponents.h"
+#include "game/core/Enums.h"
+#include "game/quiz/QuizData.h"
+
+class QuizContent;
+
+class QuizManager : public bv::Behaviour {
+  public:
+    // Builds a question panel on `node`: its parts and a QuizContent wired to them.
+    using PanelTemplate = std::function<QuizContent*(bv::Node& node)>;
+
+    static QuizManager* Instance;
+
+    int CurrentQuestion = 0;
+    int TotalQuestion = 0;
+    std::vector<bv::Ref<QuizContent>> Contents;
+    bool isPause = false;
+    bool isGameOver = false;
+    bool StartTime = false;  // the RaceAgainstTime clock runs
+    float RAT_TimeLeft = 0;
+    float RAT_TotalTime = 0;
+    // RaceAgainstTime goals: a star each time RAT_GoalReached reaches RAT_CurrentGoal, which then
+    // rises by RAT_GoalMultiplier.
+    int RAT_GoalReached = 0;
+    int RAT_CurrentGoal = 5;
+    int RAT_GoalMultiplier = 5;
+    int TotalCorrectAnswer = 0;
+    bool DidAnswerAllCorrect = true;
+    int XPGained = 0;
+    int StarGained = 0;
+    int Player1Score = 0;
+    int Player2Score = 0;
+    bool isOutOfSync = false;
+    // Interstitial ads asked for by this game (one when question 6 of a faultless ClassicMode game
+    // comes up).
+    int InterstitialRequests = 0;
+
+    // Screen elements.
+    bv::Ref<bv::Node> canvas;       // where the end dialogs and the quit dialog open
+    bv::Ref<bv::Node> panelParent;  // where the question panels are created
+    PanelTemplate CM_QuizPanel, RAT_QuizPanel, MP_QuizPanel;
+    bv::Ref<bv::Text> QuestionTxt, XPText, StarTxt, TimerTxt;
+    bv::Ref<bv::Image> TimeFiller;
+    bv::Ref<bv::AudioSource> audioSource;  // the RaceAgainstTime clock's ticking
+    bv::Ref<bv::Figure> starAnimation;
+    // The continue offer: showing it activates this node, whose controller runs the offer.
+    bv::Ref<bv::Node> AdPopUp;
+    // The power-up bar; its controller lives on this node.
+    bv::Ref<bv::Node> powerUpManager;
+    // Pop in when the screen opens (the bar also slides up 100 units).
+    std::vector<bv::Ref<bv::Node>> popInOnOpen;
+
+    // The panel on screen; null before the first panel or when it is gone.
+    QuizContent* Current() const;
+    GameType Mode() const;
+
+    // Called by the panels.
+    void UpdateXP(int cnt);
+    std::string UpdateGoal(int cnt);
+    void CheckCorrectAnsMission();
+    // TotalCorrectAnswer + 1, the mission check and one XP: every correct answer.
+    void CountCorrectAnswer();
+    void UpdateTime(float fillAmount, const std::string& time);
+    // Starts the question change (-1: the next question).
+    void ChangeQuestion(int index);
+    bool IsLastQuestion() const { return CurrentQuestion + 1 >= TotalQuestion; }
+    // Shows the continue offer (AdPopUp).
+    void ShowAdPopUp();
+
+    // Power-up effects on the panel on screen.
+    void On2XActive();
+    void OnSwapActive();
+    void OnRevealActive();
+    void OnEliminateActive();
+
+    // Called by the continue offer and the end dialogs.
+    void ContinueGame();
+    void OpenGameEndPopUp();
+    void CM_GameOver();
+    void CM_GameWon();
+    // A RaceAgainstTime goal reached: the next goal, one star.
+    void RAT_GoalMultiply();
+    // The game's stars paid `times` over in all (the doubled stars of the game-over dialog).
+    void RAT_GoalMultiply(int times);
+    void GoToCategory();
+    void GoToHome();
+
+    void OnButtonPointerDown(bv::Node& btn);
+    void OnButtonPointerUp(bv::Node& btn);
+
+    // Whether sound effects play (the sound setting).
+    static bool SoundEnabled();
+
+    void OnEnable() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+  private:
+    bv::Task ChangeQuestionTask(int index);
+    bv::Task DownloadQuestion();
+    // Moves the first reserve question into the game; `more` turns false when none is left.
+    bv::Task AddReserveQuestion(bool& more);
+    bv::Task SwapQuestion();
+    // Downloads the question's picture (one immediate retry); ok says whether it has one.
+    bv::Task DownloadPicture(QuizData& question, bool& ok);
+    bv::Task DownloadOnce(QuizData& question, bool& ok);
+    // A hidden panel of the mode's template for `question`; null without a template.
+    QuizContent* CreatePanel(const QuizData& question);
+    const PanelTemplate& ModeTemplate() const;
+    // The reserve ran out: ClassicMode back to the categories, RaceAgainstTime game over,
+    // one against one home.
+    void EndGameWithoutQuestions();
+    void SetQuestionCounter();
+    void SaveProgress();
+    void ShowInterstitial();
+    void ResetPowerSelection();
+    void StartTimeAfter();
+    void PlayOpeningAnimation();
+
+    int topUpsRunning_ = 0;
+};
