@@ -1,9 +1,9 @@
 // Rendering budgets: a frame of the busiest screen at 540 x 960 with the software renderer
 // (budget: under 4 ms) and with the display's hardware renderer (under 1 ms of CPU), when a
 // display exists. `bv_bench_render --gallery OUT.png` saves the theme gallery instead;
-// `bv_bench_render --frames N` draws N gallery frames after a first one, for a steady count of
-// instructions a frame under callgrind:
-//   valgrind --tool=callgrind --toggle-collect='*GalleryFrames*' bv_bench_render --frames 50
+// `bv_bench_render --frames N [SCENE]` draws N frames of the gallery (or of the scene with that
+// index, two seconds into it) after a first one, for a steady count of instructions a frame:
+//   valgrind --tool=callgrind --toggle-collect='*ProfiledFrames*' bv_bench_render --frames 50
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -109,7 +109,7 @@ void HardwareGallery(benchmark::State& state) {
 BENCHMARK(HardwareGallery)->Unit(benchmark::kMillisecond);
 
 // Kept out of line so callgrind can collect this function alone.
-[[gnu::noinline]] void GalleryFrames(bv::platform::OffscreenFrame& frame, bv::Engine& engine, int count) {
+[[gnu::noinline]] void ProfiledFrames(bv::platform::OffscreenFrame& frame, bv::Engine& engine, int count) {
     for (int i = 0; i < count; ++i)
         frame.Render(engine);
 }
@@ -117,13 +117,23 @@ BENCHMARK(HardwareGallery)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--frames") {
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--frames") {
         bv::Engine engine;
-        BuildThemeGallery(engine.SceneRoot());
-        engine.Step(1.0 / 60);
+        if (argc == 4) {
+            Game::Register(engine);
+            int index = std::atoi(argv[3]);
+            if (index < 0 || index >= engine.SceneCount())
+                return 1;
+            engine.LoadScene(index);
+            for (int i = 0; i < 120; ++i)
+                engine.Step(1.0 / 60);
+        } else {
+            BuildThemeGallery(engine.SceneRoot());
+            engine.Step(1.0 / 60);
+        }
         bv::platform::OffscreenFrame frame(540, 960);
         frame.Render(engine);
-        GalleryFrames(frame, engine, std::max(1, std::atoi(argv[2])));
+        ProfiledFrames(frame, engine, std::max(1, std::atoi(argv[2])));
         return 0;
     }
     if (argc == 3 && std::string(argv[1]) == "--gallery") {

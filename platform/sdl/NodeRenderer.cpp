@@ -201,13 +201,16 @@ SDL_Texture* NodeRenderer::Baked(const std::string& key, const PicturePtr& pictu
     std::vector<std::uint32_t> pixels = make();
     if (pixels.size() != size_t(w) * h)
         return nullptr;
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    // A fully opaque sprite is copied without blending, several times faster in software; in the
+    // target's own format when it has no alpha (the same words), a plain copy of rows.
+    bool opaque = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p >> 24) == 255; });
+    Uint32 format = opaque && target_ && target_->format->format == SDL_PIXELFORMAT_RGB888
+                        ? SDL_PIXELFORMAT_RGB888
+                        : SDL_PIXELFORMAT_ARGB8888;
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!texture)
         return nullptr;
     SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
-    // A fully opaque sprite is copied without blending, several times faster in software.
-    bool opaque = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p >> 24) == 255; });
     SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     baked_[key] = {texture, picture, picture != nullptr, frame_};
