@@ -7,6 +7,7 @@
 #include "game/core/Scenes.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/LoadingScreen.h"
+#include "game/screens/MainMenuScreen.h"
 #include "game/screens/OutOfLifeDialog.h"
 #include "game/screens/SplashScreen.h"
 
@@ -15,6 +16,7 @@ namespace Game {
 void Register(bv::Engine& engine) {
     SplashScreenUi::Register();
     SplashScreenManager::RegisterScriptCommands();
+    MainMenuScreenUi::Register();
     OutOfLifeDialog::Register(engine);
     LoadingScreenUi::Register();
     SceneCommands::Register();
