@@ -5,6 +5,8 @@
 #include "game/automation/SceneCommands.h"
 #include "game/cloud/SplashScreenManager.h"
 #include "game/core/Scenes.h"
+#include "game/screens/CategoryScreen.h"
+#include "game/screens/GameEndDialogs.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenuScreen.h"
@@ -22,6 +24,8 @@ void Register(bv::Engine& engine) {
     SceneCommands::Register();
     GameScreen::Register(engine);
     QuizCommands::Register();
+    GameEndDialogs::Register(engine);
+    CategoryScreenUi::Register();
     Scenes::Register(engine);
 }
 
