@@ -1,0 +1,141 @@
+// The category screen on "05_Category": the rotation (whichever button is pressed), its wrap and
+// stored values outside it, the saved profile and the passport picture, the 0.21 s before the
+// loading scene, the out-of-lives dialog, presses while a choice is under way, the way back and
+// the press feedback.
+#include "game/quiz/CategoryManager.h"
+
+#include "engine/BackKey.h"
+#include "game/rewards/LifeManager.h"
+#include "tests/unit/game/QuizEndFixture.h"
+
+namespace {
+
+class CategoryManagerTest : public QuizEndFixture {
+  protected:
+    void TearDown() override {
+        LifeManager::Life = LifeManager::maxLife;
+        QuizEndFixture::TearDown();
+    }
+    CategoryManager& Manager() { return *engine->Find("CategoryManager")->Get<CategoryManager>(); }
+};
+
+struct RotationCase {
+    int played;
+    const char* button;  // any button: the rotation decides
+    int nextPlayed;
+    const char* category;
+};
+
+class CategoryRotationTest : public CategoryManagerTest,
+                             public ::testing::WithParamInterface<RotationCase> {};
+
+TEST_P(CategoryRotationTest, APressAdvancesTheRotationSavesAndHandsOverThePassport) {
+    const RotationCase& c = GetParam();
+    Profile().QuizPlayed = c.played;
+    OpenCategory();
+    Tap(c.button);
+    EXPECT_EQ(Profile().QuizPlayed, c.nextPlayed);
+    EXPECT_EQ(Stored().QuizPlayed, c.nextPlayed);
+    EXPECT_EQ(Game().SelectedCategory, c.category);
+    bv::Image* map = engine->Find(c.button)->Find("Map")->Get<bv::Image>();
+    ASSERT_NE(map->picture, nullptr);
+    EXPECT_EQ(Game().PassportSprite, map->picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotation, CategoryRotationTest,
+                         ::testing::Values(RotationCase{0, "EuropeBtn", 1, "Asia"},
+                                           RotationCase{0, "AfricaBtn", 1, "Asia"},
+                                           RotationCase{3, "AsiaBtn", 4, "SouthAmerica"},
+                                           RotationCase{4, "EuropeBtn", 5, "Australia"},
+                                           RotationCase{5, "AustraliaBtn", 0, "Europe"},
+                                           RotationCase{17, "EuropeBtn", 0, "Europe"},
+                                           RotationCase{-4, "EuropeBtn", 0, "Europe"}));
+
+TEST_F(CategoryManagerTest, TheLoadingSceneOpens021SecondsAfterThePressAndLaterPressesAreIgnored) {
+    Profile().QuizPlayed = 0;
+    OpenCategory();
+    Tap("EuropeBtn");
+    Frames(12);  // 0.2 s
+    EXPECT_EQ(Scene(), "05_Category");
+    EXPECT_TRUE(Manager().Selecting());
+    Tap("AsiaBtn");
+    EXPECT_EQ(Profile().QuizPlayed, 1);
+    Frames(1);
+    EXPECT_EQ(Scene(), "06_Loading");
+    EXPECT_EQ(Game().SelectedCategory, "Asia");
+}
+
+TEST_F(CategoryManagerTest, WithNoLifeLeftTheOutOfLivesDialogOpensOnTheScreenAfterTheRotationWasSaved) {
+    Profile().QuizPlayed = 5;
+    OpenCategory();
+    LifeManager::Life = 0;
+    Tap("NorthAmericaBtn");
+    EXPECT_EQ(Stored().QuizPlayed, 0);
+    Frames(12);
+    EXPECT_EQ(engine->Find("OutOfLife"), nullptr);
+    Frames(1);
+    ASSERT_TRUE(Shown("OutOfLife"));
+    EXPECT_EQ(engine->Find("OutOfLife")->Parent(), Manager().canvas.Get());
+    EXPECT_EQ(Scene(), "05_Category");
+    EXPECT_EQ(Game().SelectedCategory, "Europe");
+    EXPECT_FALSE(Manager().Selecting());  // the screen takes presses again
+}
+
+struct BackCase {
+    const char* name;
+    bool backKey;
+};
+
+class CategoryBackTest : public CategoryManagerTest, public ::testing::WithParamInterface<BackCase> {};
+
+TEST_P(CategoryBackTest, GoingBackShrinksTheScreenAwayAndOpensTheMainMenu) {
+    OpenCategory();
+    Wait(1);  // popped in
+    if (GetParam().backKey)
+        ASSERT_TRUE(bv::BackKey::Press());
+    else
+        Tap("CloseBtn");
+    Wait(CategoryManager::LeaveSeconds - 0.05);
+    EXPECT_EQ(Scene(), "05_Category");
+    EXPECT_EQ(engine->Find("LifeCounter")->transform.scale.x, 0.f);  // the first to go
+    Tap("EuropeBtn");                                                // ignored while leaving
+    EXPECT_EQ(Profile().QuizPlayed, 0);
+    Wait(0.1);
+    EXPECT_EQ(Scene(), "01_MainMenu");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CategoryBackTest,
+                         ::testing::Values(BackCase{"CloseButton", false}, BackCase{"BackKey", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CategoryManagerTest, TheScreenPopsInAndAPressedButtonShrinksTo90PercentAndBack) {
+    OpenCategory();
+    bv::Node* card = engine->Find("AfricaBtn");
+    EXPECT_EQ(card->transform.scale.x, 0.f);
+    Wait(1.5);
+    EXPECT_EQ(card->transform.scale, (bv::Vec2{1, 1}));
+    EXPECT_EQ(engine->Find("Header")->transform.scale, (bv::Vec2{1, 1}));
+
+    card->Get<bv::Button>()->onPointerDown();
+    Wait(CategoryManager::PressSeconds + 0.05);
+    EXPECT_FLOAT_EQ(card->transform.scale.x, CategoryManager::PressedScale);
+    card->Get<bv::Button>()->onPointerUp();
+    Wait(CategoryManager::PressSeconds + 0.05);
+    EXPECT_FLOAT_EQ(card->transform.scale.x, 1.f);
+}
+
+TEST_F(CategoryManagerTest, TheTrackShowsTheStoredStepsAndTheNextContinentIsMarked) {
+    Profile().CM_State = 2;
+    Profile().QuizPlayed = 2;
+    OpenCategory();
+    EXPECT_EQ(TextOf("ProgressTxt"), "CHEST PROGRESS 2/6");
+    EXPECT_EQ(engine->Find("State1")->Find("Dot")->Get<bv::Image>()->pictureName, "ui/dot_active");
+    EXPECT_EQ(engine->Find("State2")->Find("Dot")->Get<bv::Image>()->pictureName, "ui/dot_ongoing");
+    EXPECT_EQ(engine->Find("State3")->Find("Dot")->Get<bv::Image>()->pictureName, "ui/dot_inactive");
+    EXPECT_TRUE(Shown("ChestIcon"));
+    EXPECT_FALSE(Shown("ReadyChest"));
+    ASSERT_NE(engine->Find("NorthAmericaBtn")->Find("NextBadge"), nullptr);
+    EXPECT_EQ(engine->Find("EuropeBtn")->Find("NextBadge"), nullptr);
+}
+
+}  // namespace
