@@ -67,6 +67,10 @@ void LoadingManager::OnEnable() {
 
 void LoadingManager::Start() {
     GameManager* game = GameManager::instance;
+    // Not when enabled: the figure takes its resting pose when it wakes, which may come after
+    // this controller's enabling in the same scene build.
+    if (Map && Map->GetNode()->ActiveInHierarchy())
+        Map->Play("folding");
     if (!game) {
         ShowMessage("Game Type not available");
         return;
@@ -333,7 +337,6 @@ void LoadingManager::ShowModePanel() {
         auto skin = MapSkins().find(category);
         if (skin != MapSkins().end())
             Map->SetSkin(skin->second);
-        Map->Play("folding");
     }
 }
 

@@ -3,8 +3,9 @@
 // is about to start and then opens the game scene.
 //
 // Each time it is enabled: the bar goes to 0, GameManager::PassportSprite (when set) shows in
-// PassportImg, the mode's map panel shows and the screen's parts fly in. When it starts it
-// prepares the game for GameManager::SelectedGameType, once per opening:
+// PassportImg, the mode's map panel shows and the screen's parts fly in. When it starts, the
+// ClassicMode map plays "folding" and the game for GameManager::SelectedGameType is prepared,
+// once per opening:
 //   ClassicMode      spends a life, reads "Category/<SelectedCategory>", shuffles it and keeps
 //                    ClassicModeQuestionsCnt (10) questions; the rest is the reserve.
 //   RaceAgainstTime  spends a life, takes up to 50 shuffled questions of every bank named in

@@ -76,7 +76,7 @@ Node* BuildPassport(Node& parent, LoadingManager& manager) {
 
     Theme::MakeLabel(*cover, "PassportTitle", "PASSPORT", Theme::SmallSize, {250, 56}, Theme::Accent, false)
         ->GetNode()
-        ->transform.anchoredPosition = {0, -140};
+        ->transform.anchoredPosition = {0, 140};
     Node* frame = Theme::Place(*cover->CreateChild("Frame"), {0.5f, 0.5f}, {0, 10}, {220, 220});
     Disc(*frame, Theme::Accent);
     Node* picture = frame->CreateChild("PassportImg");
@@ -89,7 +89,7 @@ Node* BuildPassport(Node& parent, LoadingManager& manager) {
     Theme::MakeLabel(*cover, "PassportName", "BRAINVOY", Theme::SmallSize - 10, {250, 44}, Theme::Accent,
                      false)
         ->GetNode()
-        ->transform.anchoredPosition = {0, 150};
+        ->transform.anchoredPosition = {0, -150};
     return card;
 }
 
@@ -165,7 +165,7 @@ Node* BuildMatchPanel(Node& area, LoadingManager& manager) {
     }
     bv::Text* versus =
         Theme::MakeLabel(*panel, "VersusTxt", "VS", Theme::TitleSize + 20, {220, 160}, Theme::Accent);
-    versus->GetNode()->transform.anchoredPosition = {0, 60};
+    versus->GetNode()->transform.anchoredPosition = {0, -60};
     manager.FlyInParts.push_back(versus->GetNode());
     return panel;
 }
@@ -175,10 +175,10 @@ void BuildInfoDialog(Node& canvas, LoadingManager& manager) {
     Theme::Dialog dialog = Theme::MakeDialog(canvas, "InfoDialog", "OOPS!", {900, 700}, "QuitGame", quit);
     manager.InfoTxt =
         Theme::MakeLabel(*dialog.body, "InfoTxt", "", Theme::BodySize, {780, 300}, Theme::TextLight);
-    manager.InfoTxt->GetNode()->transform.anchoredPosition = {0, -70};
+    manager.InfoTxt->GetNode()->transform.anchoredPosition = {0, 70};
     Theme::MakeButton(*dialog.body, "QuitBtn", "MAIN MENU", "QuitGame", quit, Theme::ButtonStyle::Orange,
                       {520, 150})
-        ->transform.anchoredPosition = {0, 180};
+        ->transform.anchoredPosition = {0, -170};
     dialog.root->SetActive(false);
     manager.InfoDialog = dialog.root;
 }
@@ -215,11 +215,11 @@ void Build(Node& canvas) {
     Theme::Place(*tip, {0.5f, 1}, {0, -210}, {920, 250});
     Theme::MakeLabel(*tip, "TipTitle", "DID YOU KNOW?", Theme::SmallSize, {820, 56}, Theme::Accent)
         ->GetNode()
-        ->transform.anchoredPosition = {0, -70};
+        ->transform.anchoredPosition = {0, 70};
     Theme::MakeLabel(*tip, "TipTxt", kTips[bv::Random::Range(0, static_cast<int>(kTips.size()))],
                      Theme::SmallSize, {820, 130}, Theme::TextDark, false)
         ->GetNode()
-        ->transform.anchoredPosition = {0, 25};
+        ->transform.anchoredPosition = {0, -30};
     manager->FlyInParts.push_back(tip);
 
     BuildInfoDialog(canvas, *manager);
