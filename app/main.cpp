@@ -9,7 +9,9 @@
 #include "engine/Device.h"
 #include "engine/DeviceClock.h"
 #include "engine/Engine.h"
+#include "engine/HttpClient.h"
 #include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
@@ -19,6 +21,7 @@
 #include "game/automation/ScriptRunner.h"
 #include "platform/sdl/Screenshot.h"
 #include "platform/sdl/Window.h"
+#include "services/hub/ServiceHub.h"
 
 namespace {
 
@@ -111,10 +114,20 @@ int main(int argc, char** argv) {
     if (!SetUp(options))
         return 2;
 
-    bv::Engine engine;
-    Game::Register(engine);
-    RegisterWindowCommands();
-    if (options.headless)
-        return RunHeadless(engine, options);
-    return bv::platform::RunWindow(engine, {options.width, options.height, true});
+    int result = 0;
+    {
+        bv::Engine engine;
+        Game::Register(engine);
+        RegisterWindowCommands();
+        result = options.headless ? RunHeadless(engine, options)
+                                  : bv::platform::RunWindow(engine, {options.width, options.height, true});
+        // The game's objects go first (they hold the services), then the services' and downloads'
+        // worker threads, before anything they could report to is torn down.
+        engine.DestroyAll();
+        bv::services::ServiceHub::Close();
+        bv::HttpClient::Shutdown();
+        bv::MainThreadQueue::Instance().Clear();
+    }
+    bv::PreferenceStore::Current().Flush();
+    return result;
 }

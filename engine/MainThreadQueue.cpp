@@ -33,6 +33,14 @@ int MainThreadQueue::Drain() {
     return static_cast<int>(batch.size());
 }
 
+void MainThreadQueue::Clear() {
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(pending_);
+    }
+}
+
 bool MainThreadQueue::Empty() const {
     std::lock_guard lock(mutex_);
     return pending_.empty();

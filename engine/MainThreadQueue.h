@@ -16,6 +16,8 @@ class MainThreadQueue {
     // Returns how many items ran.
     int Drain();
     bool Empty() const;
+    // Drops what is waiting without running it (shutting down).
+    void Clear();
 
   private:
     mutable std::mutex mutex_;

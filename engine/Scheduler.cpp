@@ -74,13 +74,13 @@ WaitAwaiter RealSeconds(double seconds) {
 WaitAwaiter NextFrame() {
     return {Wait{WaitKind::NextFrame, 0, 0, true, {}}};
 }
-WaitAwaiter Until(std::function<bool()> predicate) {
+WaitAwaiter UntilPredicate(std::function<bool()> predicate) {
     return {Wait{WaitKind::Predicate, 0, 0, true, std::move(predicate)}};
 }
-WaitAwaiter While(std::function<bool()> predicate) {
+WaitAwaiter WhilePredicate(std::function<bool()> predicate) {
     return {Wait{WaitKind::Predicate, 0, 0, false, std::move(predicate)}};
 }
-WaitAwaiter Poll(std::function<bool()> predicate, double intervalMilliseconds) {
+WaitAwaiter PollPredicate(std::function<bool()> predicate, double intervalMilliseconds) {
     return {Wait{WaitKind::Poll, 0, intervalMilliseconds / 1000.0, true, std::move(predicate)}};
 }
 

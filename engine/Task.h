@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace bv {
@@ -98,8 +99,30 @@ struct WaitAwaiter {
 WaitAwaiter Seconds(double seconds);
 WaitAwaiter RealSeconds(double seconds);
 WaitAwaiter NextFrame();
-WaitAwaiter Until(std::function<bool()> predicate);
-WaitAwaiter While(std::function<bool()> predicate);
-WaitAwaiter Poll(std::function<bool()> predicate, double intervalMilliseconds);
+// GCC 12 destroys a lambda written inside a co_await expression twice when its captures have
+// destructors (a shared_ptr, a string, a std::function): the waits refuse such a temporary at
+// compile time. Capture references or plain pointers, or name the predicate first:
+//     auto done = [request] { return request->Done(); };
+//     co_await Until(done);
+template <class F>
+concept SafeAwaitPredicate =
+    std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
+
+WaitAwaiter UntilPredicate(std::function<bool()> predicate);
+WaitAwaiter WhilePredicate(std::function<bool()> predicate);
+WaitAwaiter PollPredicate(std::function<bool()> predicate, double intervalMilliseconds);
+
+template <class F>
+requires SafeAwaitPredicate<F> WaitAwaiter Until(F&& predicate) {
+    return UntilPredicate(std::function<bool()>(std::forward<F>(predicate)));
+}
+template <class F>
+requires SafeAwaitPredicate<F> WaitAwaiter While(F&& predicate) {
+    return WhilePredicate(std::function<bool()>(std::forward<F>(predicate)));
+}
+template <class F>
+requires SafeAwaitPredicate<F> WaitAwaiter Poll(F&& predicate, double intervalMilliseconds) {
+    return PollPredicate(std::function<bool()>(std::forward<F>(predicate)), intervalMilliseconds);
+}
 
 }  // namespace bv

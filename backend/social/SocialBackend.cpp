@@ -344,7 +344,8 @@ SocialLogin SocialBackend::Login(const std::string& accountId, const std::vector
         login.status = Status::Error("No such account.");
         return login;
     }
-    std::string picture = config_.graphHost + account->id + "/picture?width=512&height=512";
+    // The address of the picture itself; a reader asks for its size with a query of its own.
+    std::string picture = config_.graphHost + account->id + "/picture";
     login.accessToken = auth_->IssueAccessToken(account->id, account->name, picture, kTokenLifetime);
     login.userId = account->id;
     login.expiresAt = auth_->Now() + kTokenLifetime;

@@ -3,8 +3,6 @@
 #include "engine/Scheduler.h"
 
 namespace TaskEx {
-namespace {
-
 bv::Task PollFor(std::function<bool()> condition, bool wanted, int frequency, int timeout) {
     const double start = bv::Scheduler::Current()->RealTime();
     while (condition() != wanted) {
@@ -12,16 +10,6 @@ bv::Task PollFor(std::function<bool()> condition, bool wanted, int frequency, in
             throw TimeoutError();
         co_await bv::RealSeconds(frequency / 1000.0);
     }
-}
-
-}  // namespace
-
-bv::Task WaitWhile(std::function<bool()> condition, int frequency, int timeout) {
-    return PollFor(std::move(condition), false, frequency, timeout);
-}
-
-bv::Task WaitUntil(std::function<bool()> condition, int frequency, int timeout) {
-    return PollFor(std::move(condition), true, frequency, timeout);
 }
 
 }  // namespace TaskEx

@@ -15,9 +15,18 @@ struct TimeoutError : std::runtime_error {
     TimeoutError() : std::runtime_error("The wait timed out") {}
 };
 
-// Completes once condition() is false.
-bv::Task WaitWhile(std::function<bool()> condition, int frequency = 25, int timeout = -1);
+bv::Task PollFor(std::function<bool()> condition, bool wanted, int frequency, int timeout);
+
+// Completes once condition() is false. (A lambda with destructible captures must be named
+// before it is passed: see bv::SafeAwaitPredicate.)
+template <class F>
+requires bv::SafeAwaitPredicate<F> bv::Task WaitWhile(F&& condition, int frequency = 25, int timeout = -1) {
+    return PollFor(std::function<bool()>(std::forward<F>(condition)), false, frequency, timeout);
+}
 // Completes once condition() is true.
-bv::Task WaitUntil(std::function<bool()> condition, int frequency = 25, int timeout = -1);
+template <class F>
+requires bv::SafeAwaitPredicate<F> bv::Task WaitUntil(F&& condition, int frequency = 25, int timeout = -1) {
+    return PollFor(std::function<bool()>(std::forward<F>(condition)), true, frequency, timeout);
+}
 
 }  // namespace TaskEx

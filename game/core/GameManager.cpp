@@ -116,7 +116,8 @@ bv::Task GameManager::SetImage() {
     if (Empty(Player.ProfileLink))
         co_return;
     auto request = bv::HttpClient::GetPicture(*Player.ProfileLink + "?width=512&height=512");
-    co_await bv::Until([request] { return request->Done(); });
+    auto done = [request] { return request->Done(); };
+    co_await bv::Until(done);
     // A failed download keeps the picture the player had.
     if (request->Ok() && request->Picture()) {
         PlayerPic = request->Picture();

@@ -98,7 +98,7 @@ TEST_F(SocialBackendTest, TheAccessTokenSignsInToTheAuthServiceAndNamesThePictur
     AuthResult user = auth->SignInWithCredential({kFacebookProvider, login.accessToken});
     ASSERT_TRUE(user.status.ok) << user.status.message;
     EXPECT_EQ(user.user.displayName, "Anna Berg");
-    EXPECT_EQ(user.user.photoUrl, "https://graph.test/" + account->id + "/picture?width=512&height=512");
+    EXPECT_EQ(user.user.photoUrl, "https://graph.test/" + account->id + "/picture");
     EXPECT_EQ(GraphJson("me?fields=id,first_name,last_name", login.accessToken),
               (json{{"id", account->id}, {"first_name", "Anna"}, {"last_name", "Berg"}}));
     EXPECT_EQ(social->CheckToken(login.accessToken).userId, account->id);

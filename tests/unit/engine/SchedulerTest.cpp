@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,32 @@ TEST_F(SchedulerFixture, WorkEndsWithItsOwner) {
     EXPECT_FALSE(resumed);
     EXPECT_EQ(engine.GetScheduler().RunningCount(), 0);
     EXPECT_EQ(engine.GetScheduler().InvokeCount(), 0);
+}
+
+TEST(WaitPredicateTest, TemporariesWithDestructibleCapturesAreRefused) {
+    auto shared = std::make_shared<int>(1);
+    int* plain = shared.get();
+    auto named = [shared] { return *shared > 0; };
+    auto byPointer = [plain] { return *plain > 0; };
+    static_assert(!SafeAwaitPredicate<decltype(named)>);  // as a temporary
+    static_assert(SafeAwaitPredicate<decltype(named)&>);  // named first
+    static_assert(SafeAwaitPredicate<decltype(byPointer)>);
+    static_assert(!SafeAwaitPredicate<std::function<bool()>>);
+    EXPECT_TRUE(named() && byPointer());
+}
+
+TEST_F(SchedulerFixture, ANamedPredicateWithAnOwningCaptureIsReleasedOnce) {
+    auto flag = std::make_shared<bool>(false);
+    owner->StartTask([](std::shared_ptr<bool> shared, SchedulerFixture& f) -> Task {
+        auto ready = [shared] { return *shared; };
+        co_await Until(ready);
+        f.events.push_back("ready@" + f.Now());
+    }(flag, *this));
+    Frames(3);
+    *flag = true;
+    Frames(3);
+    EXPECT_EQ(events, std::vector<std::string>{"ready@4"});
+    EXPECT_EQ(flag.use_count(), 1);
 }
 
 TEST_F(SchedulerFixture, AnExceptionInATaskIsLogged) {
