@@ -108,7 +108,7 @@ Node* Passport(Node& grid, CategoryManager& manager, const std::string& category
     };
 
     if (next) {
-        Node* badge = Theme::Place(*card->CreateChild("NextBadge"), {1, 0}, {-60, 26}, {170, 70});
+        Node* badge = Theme::Place(*card->CreateChild("NextBadge"), {1, 0}, {-40, 6}, {170, 70});
         Box(*badge, Theme::Outline, 35);
         Box(*Inset(*badge, "Face", 5), Theme::Accent, 30);
         Theme::MakeLabel(*badge, "NextTxt", "NEXT", Theme::SmallSize, {150, 56}, Theme::TextDark, false);

@@ -181,8 +181,8 @@ void BuildWon(Node& node) {
               Theme::TitleSize + 16, 330, {700, 120}, Theme::Accent);
     bv::Text* caption =
         Label(body, "ScoreCaption", "CORRECT ANSWERS", Theme::SmallSize, 410, {700, 56}, Theme::TextLight);
-    Node* xp = Theme::MakeCounter(body, "XPCounter", "ui/star", "XPTxt",
-                                  "+" + std::to_string(game.xp) + " XP", Theme::Blue, {360, 100});
+    Node* xp = Theme::MakeCounter(body, "XPCounter", "ui/xp", "XPTxt", "+" + std::to_string(game.xp) + " XP",
+                                  Theme::Blue, {360, 100});
     PlaceAt(*xp, 520, {360, 100});
 
     Node* section = TrackSection(body, state, 720);
@@ -217,21 +217,21 @@ void BuildLost(Node& node) {
     Node& body = *dialog.body;
 
     Node* badge = Icon(body, "LoseBadge", "ui/result_lose", Theme::Wrong, {640, 146});
-    PlaceAt(*badge, 120, {640, 146});
+    PlaceAt(*badge, 100, {640, 146});
     bv::Text* reached = Label(
         body, "ReachedTxt",
         "You made it to question " + std::to_string(game.reached) + " of " + std::to_string(game.questions),
-        Theme::BodySize, 260, {780, 70});
-    bv::Text* score = StatBox(body, "ScoreBox", "CORRECT", "ScoreTxt", std::to_string(game.correct), 330,
+        Theme::BodySize, 225, {780, 70});
+    bv::Text* score = StatBox(body, "ScoreBox", "CORRECT", "ScoreTxt", std::to_string(game.correct), 395,
                               {340, 220}, {-190, 0});
-    bv::Text* xp = StatBox(body, "XPBox", "XP GAINED", "XPTxt", "+" + std::to_string(game.xp), 330,
+    bv::Text* xp = StatBox(body, "XPBox", "XP GAINED", "XPTxt", "+" + std::to_string(game.xp), 395,
                            {340, 220}, {190, 0});
-    Node* section = TrackSection(body, TrackState(), 640);
+    Node* section = TrackSection(body, TrackState(), 670);
     Node* confirm =
         Theme::MakeButton(body, "ConfirmBtn", "CONTINUE", "OnConfirmClick(0)",
                           Call(controller, [](CM_GameEnd& c) { c.OnConfirmClick(CM_GameEnd::LostSteps); }),
                           Theme::ButtonStyle::Orange, {560, 160});
-    PlaceAt(*confirm, 880, {560, 160});
+    PlaceAt(*confirm, 890, {560, 160});
 
     controller->popElements = {
         badge, reached->GetNode(), score->GetNode()->Parent(), xp->GetNode()->Parent(), section, confirm};
