@@ -148,10 +148,14 @@ void MainMenuManager::ShowTimedButton(const CounterSource& source, bv::Image* ic
         if (icon)
             icon->color = {1, 1, 1, 1};
         SetVisible(figure ? figure->GetNode() : nullptr, false);
-        if (timer)
+        if (timer) {
             timer->text.clear();
+            timer->GetNode()->SetActive(false);
+        }
         return;
     }
+    if (timer)
+        timer->GetNode()->SetActive(true);
     if (state->count == state->max) {
         if (timer)
             timer->text = "READY";

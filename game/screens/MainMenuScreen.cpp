@@ -65,11 +65,12 @@ bv::Image* Picture(Node& parent, const std::string& name, const std::string& pic
     return image;
 }
 
-// A dark pill with a number or a short text: the chest, spin and mini-game captions.
-bv::Text* Pill(Node& parent, const std::string& name, const std::string& textName, Vec2 at, Vec2 size) {
-    Node* pill = Theme::Place(*parent.CreateChild(name), {0.5f, 0}, at, size);
-    Shape(*pill, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.45f}, size.y / 2);
-    return Theme::MakeLabel(*pill, textName, "", static_cast<int>(size.y * 0.55f), {size.x - 20, size.y});
+// A short text on its own dark pill: the chest, spin and mini-game captions.
+bv::Text* Pill(Node& parent, const std::string& textName, Vec2 at, Vec2 size) {
+    bv::Text* text = Theme::MakeLabel(parent, textName, "", static_cast<int>(size.y * 0.55f), size);
+    Theme::Place(*text->GetNode(), {0.5f, 0}, at, size);
+    Shape(*text->GetNode(), bv::Image::Shape::RoundedRect, {0, 0, 0, 0.45f}, size.y / 2);
+    return text;
 }
 
 using MenuCall = void (*)(MainMenuManager&);
@@ -156,7 +157,8 @@ void BuildHomeChest(Node& page, MainMenuManager& menu) {
     readyFigure->SetDesign(kChestFigure);
     ready->GetNode()->SetActive(false);
     menu.ChestFigure = readyFigure;
-    menu.ChestTxt = Pill(page, "ChestTxtPill", "ChestTxt", {kChestAt.x, kChestAt.y + 170}, {220, 70});
+    chest->Find("Caption")->SetAsLastSibling();
+    menu.ChestTxt = Pill(page, "ChestTxt", {kChestAt.x, kChestAt.y + 170}, {220, 70});
 
     Node* stars = Theme::Place(*page.CreateChild("StarCounter"), {0.5f, 0}, kStarAt, {220, 86});
     Shape(*stars, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.35f}, 43);
@@ -190,7 +192,8 @@ void BuildTimedButtons(Node& page, MainMenuManager& menu) {
     Picture(*spin, "Pointer", "ui/wheel_pointer", {50, 68}, Theme::Wrong)
         ->GetNode()
         ->transform.anchoredPosition = {0, 105};
-    menu.SpinWheelTimerTxt = Pill(page, "SpinWheelTimerPill", "SpinWheelTimerTxt", {360, 810}, {240, 70});
+    spin->Find("Caption")->SetAsLastSibling();
+    menu.SpinWheelTimerTxt = Pill(page, "SpinWheelTimerTxt", {360, 810}, {240, 70});
 
     Node* cards =
         HomeButton(page, "MiniGameBtn", "OpenMiniGame",
@@ -206,7 +209,8 @@ void BuildTimedButtons(Node& page, MainMenuManager& menu) {
     frontFigure->SetDesign(kMiniGameFigure);
     front->GetNode()->SetActive(false);
     menu.MiniGameFigure = frontFigure;
-    menu.MiniGameTimerTxt = Pill(page, "MiniGameTimerPill", "MiniGameTimerTxt", {360, 1170}, {240, 70});
+    cards->Find("Caption")->SetAsLastSibling();
+    menu.MiniGameTimerTxt = Pill(page, "MiniGameTimerTxt", {360, 1170}, {240, 70});
 }
 
 Node* BuildPassport(Node& page) {
