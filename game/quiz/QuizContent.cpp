@@ -9,6 +9,7 @@
 #include "engine/Scheduler.h"
 #include "engine/Tweens.h"
 #include "game/core/GameManager.h"
+#include "game/quiz/CM_GameEnd.h"
 #include "game/quiz/QuizManager.h"
 #include "game/screens/Theme.h"
 

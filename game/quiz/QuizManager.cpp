@@ -12,6 +12,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
 #include "game/menus/SoundManager.h"
+#include "game/quiz/GameEndPopUp.h"
 #include "game/quiz/QuizContent.h"
 #include "services/auth/AuthService.h"
 #include "services/hub/ServiceHub.h"
@@ -481,8 +482,11 @@ void QuizManager::OpenGameEndPopUp() {
         panel->StartTime = false;
     if (audioSource)
         audioSource->SetVolume(0);
-    if (canvas)
-        bv::Engine::Current().Instantiate("Dialogs/GameOverDialog", *canvas);
+    bv::Node* dialog =
+        canvas ? bv::Engine::Current().Instantiate("Dialogs/GameOverDialog", *canvas) : nullptr;
+    auto* popUp = dialog ? dialog->GetInChildren<GameEndPopUp>() : nullptr;
+    if (popUp && GameManager::instance)
+        popUp->UpdatePopUpValues(TotalCorrectAnswer, GameManager::instance->Player.RAT_HighScore, StarGained);
 }
 
 void QuizManager::CM_GameOver() {

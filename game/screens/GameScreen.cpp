@@ -12,6 +12,7 @@
 #include "game/menus/TextFlyEffect.h"
 #include "game/quiz/QuizContent.h"
 #include "game/quiz/QuizManager.h"
+#include "game/screens/ContinueOfferUi.h"
 #include "game/screens/SceneScreens.h"
 #include "game/screens/Theme.h"
 
@@ -71,6 +72,8 @@ void BuildTopBar(Node& canvas, QuizManager& qm) {
     Node* xp = Theme::MakeCounter(*bar, "XPCounter", "ui/xp", "XPText", "0", Theme::Blue, {250, 90});
     Theme::Place(*xp, {1, 0.5f}, {-150, -40}, xp->transform.sizeDelta);
     qm.XPText = xp->Find("XPText")->Get<bv::Text>();
+    if (Node* icon = xp->Find("Icon"))
+        Theme::MakeLabel(*icon, "XPMark", "XP", 30, {90, 60});
     Node* stars =
         Theme::MakeCounter(*bar, "StarCounter", "ui/star", "StarTxt", "0", Theme::Accent, {250, 90});
     Theme::Place(*stars, {1, 0.5f}, {-150, 65}, stars->transform.sizeDelta);
@@ -289,10 +292,7 @@ void Build(Node& canvas) {
     qm->panelParent = area;
     BuildPowerUpBar(canvas, *qm);
 
-    Node* offer = canvas.CreateChild("AdPopUp");
-    offer->transform.Stretch();
-    offer->SetActive(false);
-    qm->AdPopUp = offer;
+    qm->AdPopUp = ContinueOfferUi::Build(canvas);
 
     bv::Ref<QuizManager> owner(qm);
     auto panelTemplate = [owner](bool race) {

@@ -313,9 +313,10 @@ TEST_F(QuizTest, AMissOnTheLastClassicQuestionWinsTheGame) {
 TEST_F(QuizTest, WithoutAnOfferOnTheScreenAMissEndsTheClassicGame) {
     Prepare(GameType::ClassicMode, 10);
     Open();
-    for (auto* behaviour : std::vector<bv::Behaviour*>{Quiz().AdPopUp->Get<bv::Behaviour>()})
-        if (behaviour)
+    for (auto& component : Quiz().AdPopUp->Components())
+        if (auto* behaviour = dynamic_cast<bv::Behaviour*>(component.get()))
             engine->Destroy(*behaviour);
+    Frames(1);
     Answer(false);
     Wait(1.6);
     EXPECT_TRUE(log.Contains("No continue offer on this screen"));
