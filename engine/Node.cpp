@@ -145,8 +145,7 @@ void Node::DestroySubtree() {
 
 Rect Node::LocalRect(const Rect& parent) const {
     const RectTransform& t = transform;
-    // Anchors are fractions of the parent measured from its top-left; y of the anchored
-    // position grows upwards, as in the editor the screens were designed in.
+    // Anchors and the anchored position count y upwards; canvas space counts it downwards.
     float minX = parent.x + parent.w * t.anchorMin.x, maxX = parent.x + parent.w * t.anchorMax.x;
     float minY = parent.y + parent.h * (1 - t.anchorMax.y), maxY = parent.y + parent.h * (1 - t.anchorMin.y);
     float w = (maxX - minX) + t.sizeDelta.x;

@@ -4,10 +4,12 @@
 // of the frame (Engine::Destroy) unless asked for at once (Engine::DestroyImmediate); either way
 // the memory is released only at the end of the frame, so a handler may destroy its own node.
 //
-// Rect transform: the node's rectangle is placed inside its parent's rectangle by anchors
-// (fractions of the parent, 0..1, y down), an anchored position of the pivot relative to the
-// anchor point, and a size delta (the size when both anchors coincide). Scale and rotation
-// (degrees, clockwise) apply about the pivot and are inherited by children when drawn.
+// Rect transform, as in the editor the screens were designed in: the node's rectangle is placed
+// inside its parent's rectangle by anchors (fractions of the parent, 0..1, x from the left and
+// y from the BOTTOM), an anchored position of the pivot relative to the anchor point (y up), and
+// a size delta (the size when both anchors coincide). Scale and rotation (degrees, clockwise on
+// screen) apply about the pivot and are inherited by children when drawn. WorldRect gives the
+// resulting rectangle in canvas space, whose y grows downwards.
 #include <memory>
 #include <string>
 #include <type_traits>

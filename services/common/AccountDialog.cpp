@@ -41,8 +41,8 @@ void AccountDialog::Build() {
     Node& list = ui::Box(panel, p + "Accounts", kTop, {0, 300 + 350}, {820, 700});
     auto* scroll = list.Add<ScrollView>();
     list_ = list.CreateChild(p + "AccountsContent");
-    list_->transform.anchorMin = list_->transform.anchorMax = {0.5f, 0};
-    list_->transform.pivot = {0.5f, 0};
+    list_->transform.anchorMin = list_->transform.anchorMax = {0.5f, 1};  // the top of the list
+    list_->transform.pivot = {0.5f, 1};
     list_->transform.sizeDelta = {820, 0};
     scroll->content = list_;
     for (size_t i = 0; i < spec_.accounts.size(); ++i)

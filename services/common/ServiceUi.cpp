@@ -7,10 +7,10 @@ namespace bv::services::ui {
 
 Node& Box(Node& parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size) {
     Node& node = *parent.CreateChild(name);
-    node.transform.anchorMin = anchor;
-    node.transform.anchorMax = anchor;
+    // These dialogs are laid out from the top down; the rect transform counts y upwards.
+    node.transform.anchorMin = node.transform.anchorMax = {anchor.x, 1 - anchor.y};
     node.transform.pivot = {0.5f, 0.5f};
-    node.transform.anchoredPosition = offset;
+    node.transform.anchoredPosition = {offset.x, -offset.y};
     node.transform.sizeDelta = size;
     return node;
 }

@@ -21,8 +21,8 @@ inline const Color kInk = Color::Rgb(0x1F2733);
 inline const Color kAccent = Color::Rgb(0x2F80ED);
 inline const Color kMuted = Color::Rgb(0xC9D2E0);
 
-// A child of `parent` with its pivot at its own centre, placed at `anchor` (fractions of the parent)
-// shifted by `offset`, `size` canvas pixels.
+// A child of `parent` with its pivot at its own centre, placed at `anchor` (fractions of the parent
+// from its top-left, y down) shifted by `offset` (canvas pixels, y down), `size` canvas pixels.
 Node& Box(Node& parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size);
 // A child filling `parent`, with a solid colour that catches pointer input.
 Node& Cover(Node& parent, const std::string& name, Color color);

@@ -35,8 +35,8 @@ void AppRequestDialog::Build() {
     Node& list = ui::Box(panel, "SocialRequestFriends", kTop, {0, 260 + 400}, {820, 800});
     auto* scroll = list.Add<ScrollView>();
     Node* content = list.CreateChild("SocialRequestFriendsContent");
-    content->transform.anchorMin = content->transform.anchorMax = {0.5f, 0};
-    content->transform.pivot = {0.5f, 0};
+    content->transform.anchorMin = content->transform.anchorMax = {0.5f, 1};  // the top of the list
+    content->transform.pivot = {0.5f, 1};
     content->transform.sizeDelta = {820, 110.f * spec_.candidates.size()};
     scroll->content = content;
     chosen_.assign(spec_.candidates.size(), false);

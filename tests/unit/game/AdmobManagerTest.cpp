@@ -70,7 +70,7 @@ TEST_F(AdmobManagerTest, ALoadedBannerShowsItselfAtTheTopAndCanBeHiddenAndShownA
     EXPECT_EQ(Count("HandleAdLoaded event received"), 2);  // interstitial, then banner
     ASSERT_TRUE(Shown("HouseBanner"));
     bv::Node* banner = engine->Find("HouseBanner");
-    EXPECT_EQ(banner->transform.anchorMin.y, 0.f);  // the top edge of the canvas
+    EXPECT_FLOAT_EQ(banner->WorldRect().y, 0.f);  // the top edge of the canvas
     EXPECT_EQ(banner->transform.sizeDelta, (bv::Vec2{960, 150}));
 
     Ads().HideBanner();

@@ -191,7 +191,14 @@ TEST_F(OutOfLifeTest, APurchaseRefreshesTheTopBarsLivesDisplay) {
 
 TEST_F(OutOfLifeTest, ACoinPurchaseOfASignedInPlayerOverwritesTheCloudProfile) {
     StartWith(0, 300);
-    Seconds(0.5);
+    // The method choice shows once the sign-in service has answered from its own thread.
+    for (int i = 0; i < 600; ++i) {
+        bv::Node* section = engine->Find("AuthenticationSection");
+        if (section && section->ActiveInHierarchy())
+            break;
+        SplashScreenManager::WaitForSignInServices();
+        Frames(1);
+    }
     ASSERT_TRUE(Tap("GuestSignIn"));
     auto& auth = bv::services::ServiceHub::Current().Auth();
     for (int i = 0; i < 600 && !auth.CurrentUser(); ++i) {
