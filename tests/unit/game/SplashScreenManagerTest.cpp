@@ -1,4 +1,5 @@
 #include "game/cloud/SplashScreenManager.h"
+#include "game/menus/MainMenuManager.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,9 @@ TEST_F(SplashScreenManagerTest, AFailedGoogleSignInAtStartUpBringsTheMethodChoic
 TEST_F(SplashScreenManagerTest, ASocialSignInCountsTheRefusedRelinkAsLinkedAndGivesTheGift) {
     StartSettled();
     LogInToSocialNetwork();
-    EXPECT_TRUE(GameManager::instance->FBSignInGift);
+    // The main menu pays the gift when it first shows.
+    EXPECT_FALSE(GameManager::instance->FBSignInGift);
+    EXPECT_EQ(GameManager::instance->Player.Coin, 40 + MainMenuManager::SignInGiftCoins);
     EXPECT_FALSE(SplashScreenManager::instance->isLinking);
     EXPECT_EQ(GameManager::instance->auth, Auth::None);  // chosen on screen, not from the store
     EXPECT_EQ(engine->ActiveSceneName(), "01_MainMenu");
