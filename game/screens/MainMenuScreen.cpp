@@ -291,7 +291,7 @@ struct PageButton {
     void (BottomMenuManager::*press)(int);
 };
 
-void BuildLook(Node& button, const std::string& name, const PageButton& spec, bool active, bv::Node*& out) {
+void BuildLook(Node& button, const std::string& name, const PageButton& entry, bool active, bv::Node*& out) {
     Node* look = Fill(button, name);
     look->transform.anchorMin = look->transform.anchorMax = {0.5f, 0.5f};
     look->transform.sizeDelta = {260, 200};
@@ -303,18 +303,18 @@ void BuildLook(Node& button, const std::string& name, const PageButton& spec, bo
     }
     Node* icon = Theme::Place(*look->CreateChild("Icon"), {0.5f, 0.5f}, {0, active ? -18.f : -14.f},
                               {iconSize, iconSize});
-    if (spec.icon[0] == '\0') {
+    if (entry.icon[0] == '\0') {
         DrawPodium(*icon);
     } else {
         auto* image = icon->Add<bv::Image>();
         image->raycastTarget = false;
         image->preserveAspect = true;
-        if (!Theme::UsePicture(*image, spec.icon))
+        if (!Theme::UsePicture(*image, entry.icon))
             image->color = Theme::PanelLight;
         if (!active)
             image->color = {0.75f, 0.75f, 0.85f, 0.8f};
     }
-    Theme::MakeLabel(*look, "Label", spec.label, active ? Theme::SmallSize : Theme::SmallSize - 8, {250, 50},
+    Theme::MakeLabel(*look, "Label", entry.label, active ? Theme::SmallSize : Theme::SmallSize - 8, {250, 50},
                      active ? Theme::TextLight : Theme::Grey, active)
         ->GetNode()
         ->transform.anchoredPosition = {0, active ? -100.f : -76.f};
@@ -355,21 +355,21 @@ void BuildBottomBar(Node& canvas, Node& pages) {
     bv::Ref<Node>* inactives[] = {&manager->LeaderboardInactive, &manager->ShopInactive,
                                   &manager->HomeInactive, &manager->MissionInactive};
     for (int i = 0; i < 4; ++i) {
-        const PageButton& spec = buttons[i];
+        const PageButton& entry = buttons[i];
         Node* button =
-            Theme::Place(*bar->CreateChild(spec.node), {0.125f + 0.25f * i, 0.5f}, {0, 0}, {270, 220});
+            Theme::Place(*bar->CreateChild(entry.node), {0.125f + 0.25f * i, 0.5f}, {0, 0}, {270, 220});
         Shape(*button, bv::Image::Shape::Rect, {0, 0, 0, 0}, 0, true);
-        auto press = spec.press;
-        int page = spec.index;
+        auto press = entry.press;
+        int page = entry.index;
         button->Add<bv::Button>()->SetHandler(
-            std::string("On") + spec.page + "BtnClick(" + std::to_string(page) + ")", [self, press, page] {
+            std::string("On") + entry.page + "BtnClick(" + std::to_string(page) + ")", [self, press, page] {
                 if (BottomMenuManager* m = self.Get())
                     (m->*press)(page);
             });
         Node* inactive = nullptr;
         Node* active = nullptr;
-        BuildLook(*button, std::string(spec.page) + "Inactive", spec, false, inactive);
-        BuildLook(*button, std::string(spec.page) + "Active", spec, true, active);
+        BuildLook(*button, std::string(entry.page) + "Inactive", entry, false, inactive);
+        BuildLook(*button, std::string(entry.page) + "Active", entry, true, active);
         *inactives[i] = inactive;
         *actives[i] = active;
         if (page == BottomMenuManager::MissionPage) {
