@@ -6,6 +6,7 @@
 #include "engine/Tweens.h"
 #include "game/ads/AdmobManager.h"
 #include "game/core/GameManager.h"
+#include "game/menus/MainMenuManager.h"
 #include "game/menus/PopupAnimation.h"
 #include "game/rewards/LifeCountdown.h"
 #include "game/rewards/LifeManager.h"
@@ -51,6 +52,9 @@ void OutOfLife::Refresh() {
         own->Refresh();
     // The other lives displays of the scene (the top bar's); a second refresh of our own is harmless.
     LifeCountdown::RefreshAll();
+    // Coins changed too: the hub's counters show them.
+    if (MainMenuManager::instance)
+        MainMenuManager::instance->Refresh();
 }
 
 void OutOfLife::BuyLifeWithCoin(int coins) {

@@ -71,8 +71,11 @@ TEST_F(AuthBackendTest, BadTokensAreRefusedWithAMessage) {
         Base64UrlEncode(R"({"iss":"brainvoy-identity","sub":"g-2","aud":"web-client-1",)"
                         R"("iat":1800000000,"exp":1900000000})") +
         good.substr(dot2);
+    // A character inside the signature: the last one also carries padding bits, and changing
+    // it can make the text malformed rather than wrongly signed.
     std::string tamperedMac = good;
-    tamperedMac.back() = tamperedMac.back() == 'A' ? 'B' : 'A';
+    char& inside = tamperedMac[dot2 + 5];
+    inside = inside == 'A' ? 'B' : 'A';
     TokenAuthority otherKey(kIdentityIssuer, std::string(32, 'k'));
 
     struct BadToken {

@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
+#include "engine/Settings.h"
 #include "game/Game.h"
 #include "services/hub/ServiceHub.h"
 #include "tests/unit/engine/TempDir.h"
@@ -24,6 +25,8 @@ class GameFixture : public ::testing::Test {
         bv::Paths::SetDataDir(dir.Path());
         bv::Device::SetUniqueIdentifier("a1b2c3d4e5f6");
         bv::Device::SetLocale("de_DE");
+        // No test reaches out to the network for the time; tests of the time fetch set their own.
+        bv::Settings::TimeServers.Set({"time.invalid"});
     }
     void TearDown() override {
         engine.reset();
