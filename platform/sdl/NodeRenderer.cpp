@@ -11,6 +11,7 @@
 #include "platform/BlendFill.h"
 #include "platform/ShapeMesh.h"
 #include "platform/SpriteRaster.h"
+#include "platform/TriangleRaster.h"
 #include "platform/sdl/FontLibrary.h"
 #include "platform/sdl/TextCache.h"
 
@@ -30,17 +31,20 @@ std::vector<SDL_Vertex>& Vertices() {
     static std::vector<SDL_Vertex> v;
     return v;
 }
+std::vector<RasterVertex>& RasterVertices() {
+    static std::vector<RasterVertex> v;
+    return v;
+}
 
 }  // namespace
 
 NodeRenderer::NodeRenderer(SDL_Renderer* renderer, SDL_Surface* target)
-    : renderer_(renderer),
-      fixedTarget_(target),
-      fonts_(std::make_unique<FontLibrary>()),
-      texts_(std::make_unique<TextCache>(renderer, *fonts_)) {
+    : renderer_(renderer), fixedTarget_(target), fonts_(std::make_unique<FontLibrary>()) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) == 0)
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // In software turned texts are drawn from their pixels.
+    texts_ = std::make_unique<TextCache>(renderer, *fonts_, software_);
 }
 
 NodeRenderer::~NodeRenderer() {
@@ -168,6 +172,23 @@ bool NodeRenderer::BlendOnTarget(int x, int y, int w, int h, const Color& color,
     return true;
 }
 
+void NodeRenderer::RasterOnTarget(const RasterVertex* vertices, const int* indices, int indexCount,
+                                  const Texels* texels, SDL_Color color) {
+    SDL_RenderFlush(renderer_);
+    if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0)
+        return;
+    PixelRect clip{0, 0, target_->w, target_->h};
+    if (clipOn_)
+        clip = {static_cast<int>(std::floor(clip_.x)), static_cast<int>(std::floor(clip_.y)),
+                static_cast<int>(std::floor(clip_.x)) + static_cast<int>(std::ceil(clip_.w)),
+                static_cast<int>(std::floor(clip_.y)) + static_cast<int>(std::ceil(clip_.h))};
+    BlendTarget surface{static_cast<std::uint32_t*>(target_->pixels), target_->pitch / 4, target_->w,
+                        target_->h, target_->format->format == SDL_PIXELFORMAT_ARGB8888};
+    DrawTriangles(surface, clip, vertices, indices, indexCount, texels, color.r, color.g, color.b, color.a);
+    if (SDL_MUSTLOCK(target_))
+        SDL_UnlockSurface(target_);
+}
+
 SDL_Texture* NodeRenderer::TextureOf(const PicturePtr& picture) {
     if (!picture || picture->Empty() || picture->rgba.size() < size_t(picture->width) * picture->height * 4)
         return nullptr;
@@ -192,11 +213,13 @@ SDL_Texture* NodeRenderer::TextureOf(const PicturePtr& picture) {
     return texture;
 }
 
-SDL_Texture* NodeRenderer::Baked(const std::string& key, const PicturePtr& picture, int w, int h,
-                                 const std::function<std::vector<std::uint32_t>()>& make) {
+NodeRenderer::BakedTexture* NodeRenderer::Baked(const std::string& key, const PicturePtr& picture, int w,
+                                                int h,
+                                                const std::function<std::vector<std::uint32_t>()>& make,
+                                                bool keepPixels) {
     if (auto it = baked_.find(key); it != baked_.end()) {
         it->second.lastUsed = frame_;
-        return it->second.texture;
+        return &it->second;
     }
     std::vector<std::uint32_t> pixels = make();
     if (pixels.size() != size_t(w) * h)
@@ -213,8 +236,11 @@ SDL_Texture* NodeRenderer::Baked(const std::string& key, const PicturePtr& pictu
     SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
     SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    baked_[key] = {texture, picture, picture != nullptr, frame_};
-    return texture;
+    BakedTexture& entry = baked_[key];
+    entry = {texture, picture, picture != nullptr, frame_, w, h, {}};
+    if (keepPixels)
+        entry.pixels = std::move(pixels);
+    return &entry;
 }
 
 bool NodeRenderer::DrawUpright(const Image& image, const Rect& rect, const NodeFrame& frame, float alpha) {
@@ -263,11 +289,12 @@ bool NodeRenderer::DrawUpright(const Image& image, const Rect& rect, const NodeF
                   static_cast<int>(image.cornerRadius * m.a + 0.5f), w, h, int(image.fill),
                   static_cast<int>(std::clamp(image.fillAmount, 0.f, 1.f) * 1000), image.fillOrigin,
                   image.fillClockwise ? 1 : 0, Byte(c.r), Byte(c.g), Byte(c.b), Byte(alpha));
-    SDL_Texture* texture = Baked(key, image.picture, w, h, [&] {
+    BakedTexture* baked = Baked(key, image.picture, w, h, [&] {
         return SpriteRaster::Build(image, picture, w, h, m.a, frame.alpha).argb;
     });
-    if (!texture)
+    if (!baked)
         return false;
+    SDL_Texture* texture = baked->texture;
     SDL_Rect dst{x0, y0, w, h};
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(texture, &mode);
@@ -299,9 +326,17 @@ void NodeRenderer::DrawImage(const Image& image, const NodeFrame& frame) {
         return;
     ClearOnce();
 
-    SDL_Texture* texture = TextureOf(image.picture);
+    // On a software target the picture's own pixels are drawn from; elsewhere its texture.
+    const Picture* picture = image.picture.get();
+    bool pictureUsable =
+        picture && !picture->Empty() && picture->rgba.size() >= size_t(picture->width) * picture->height * 4;
+    bool direct = target_ != nullptr;
+    SDL_Texture* texture = direct ? nullptr : TextureOf(image.picture);
+    Texels texels;
+    if (direct && pictureUsable)
+        texels = {picture->rgba.data(), picture->width, picture->height, picture->width, true};
     bool masked = false;
-    if (!texture && image.shape != Image::Shape::Rect) {
+    if (!texture && !texels.pixels && image.shape != Image::Shape::Rect) {
         // A smooth-edged white mask at the size the node has before its own scaling (so scale
         // tweens reuse it), tinted by the vertex colours.
         int w = std::max(1, static_cast<int>(std::lround(rect.w * scale_)));
@@ -310,16 +345,34 @@ void NodeRenderer::DrawImage(const Image& image, const NodeFrame& frame) {
             char key[128];
             std::snprintf(key, sizeof key, "m|%d|%d|%d|%d", int(image.shape),
                           static_cast<int>(image.cornerRadius * scale_ + 0.5f), w, h);
-            texture = Baked(key, nullptr, w, h, [&] {
-                return SpriteRaster::Build(image, nullptr, w, h, scale_, 1, false, false).argb;
-            });
-            masked = texture != nullptr;
+            BakedTexture* mask = Baked(
+                key, nullptr, w, h,
+                [&] { return SpriteRaster::Build(image, nullptr, w, h, scale_, 1, false, false).argb; },
+                direct);
+            if (mask && direct && !mask->pixels.empty()) {
+                texels = {mask->pixels.data(), mask->width, mask->height, mask->width, false};
+                masked = true;
+            } else if (mask && !direct) {
+                texture = mask->texture;
+                masked = true;
+            }
         }
     }
     ShapeMesh mesh = ShapeMesh::Build(image, rect.w, rect.h, masked);
     if (mesh.Empty())
         return;
     SDL_Color color{Byte(image.color.r), Byte(image.color.g), Byte(image.color.b), Byte(alpha)};
+    if (direct) {
+        auto& points = RasterVertices();
+        points.clear();
+        for (Vec2 uv : mesh.points) {
+            Vec2 p = frame.world.Apply({rect.x + uv.x * rect.w, rect.y + uv.y * rect.h});
+            points.push_back({p.x, p.y, uv.x, uv.y});
+        }
+        RasterOnTarget(points.data(), mesh.indices.data(), static_cast<int>(mesh.indices.size()),
+                       texels.pixels ? &texels : nullptr, color);
+        return;
+    }
     auto& vertices = Vertices();
     vertices.clear();
     for (Vec2 uv : mesh.points) {
@@ -380,6 +433,14 @@ void NodeRenderer::DrawText(const Text& text, const NodeFrame& frame) {
         v[i] = {{p.x, p.y}, color, {uvs[i].x, uvs[i].y}};
     }
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
+    if (target_ && !frame.world.AxisAligned() && !rendered->pixels.empty()) {
+        RasterVertex points[4];
+        for (int i = 0; i < 4; ++i)
+            points[i] = {v[i].position.x, v[i].position.y, uvs[i].x, uvs[i].y};
+        Texels texels{rendered->pixels.data(), rendered->width, rendered->height, rendered->width, true};
+        RasterOnTarget(points, indices, 6, &texels, color);
+        return;
+    }
     SDL_RenderGeometry(renderer_, rendered->texture, v, 4, indices, 6);
 }
 

@@ -9,7 +9,9 @@
 // Picture textures are cached by Picture address and version, text textures by content
 // (TextCache). SDL's software renderer is fast only at copying unmodulated pixels 1:1, so with
 // it every upright image is drawn from a sprite baked at its shown size, tint, alpha and fill
-// (SpriteRaster), cached by those; turned images go through triangles. Translucent rectangles
+// (SpriteRaster), cached by those; turned images and texts go through triangles, rasterised
+// straight into the software target from the pixels of the picture, mask or text
+// (TriangleRaster) since SDL's own turned triangles are slow. Translucent rectangles
 // of one colour (the dimmers behind dialogs) are blended straight into the software renderer's
 // target with SDL's own arithmetic (BlendFill), its slowest draw otherwise. Shapes get smooth
 // edges from baked masks with either renderer. Owns its caches, not the SDL renderer, which must
@@ -24,7 +26,9 @@
 #include "engine/Math.h"
 #include "engine/Picture.h"
 #include "platform/NodeGeometry.h"
+#include "platform/TriangleRaster.h"
 
+struct SDL_Color;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -73,14 +77,26 @@ class NodeRenderer {
     bool DrawNode(Node& node, const NodeFrame& frame);
     void DrawImage(const Image& image, const NodeFrame& frame);
     void DrawText(const Text& text, const NodeFrame& frame);
+    struct BakedTexture {
+        SDL_Texture* texture = nullptr;
+        std::weak_ptr<const Picture> picture;  // dropped with it
+        bool hasPicture = false;
+        std::uint64_t lastUsed = 0;
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, when asked to keep them
+    };
     SDL_Texture* TextureOf(const PicturePtr& picture);
-    // A cached texture of `key`, made by `make` when missing (ARGB8888 pixels).
-    SDL_Texture* Baked(const std::string& key, const PicturePtr& picture, int w, int h,
-                       const std::function<std::vector<std::uint32_t>()>& make);
+    // The cached texture of `key`, made by `make` when missing (ARGB8888 pixels); null when it
+    // cannot be made.
+    BakedTexture* Baked(const std::string& key, const PicturePtr& picture, int w, int h,
+                        const std::function<std::vector<std::uint32_t>()>& make, bool keepPixels = false);
     bool DrawUpright(const Image& image, const Rect& rect, const NodeFrame& frame, float alpha);
     void SetClip(const NodeFrame& frame);
     // Blends a colour over an output rectangle on the software target; false when there is none.
     bool BlendOnTarget(int x, int y, int w, int h, const Color& color, float alpha);
+    // Draws triangles on the software target (which must exist) inside the clip.
+    void RasterOnTarget(const RasterVertex* vertices, const int* indices, int indexCount,
+                        const Texels* texels, SDL_Color color);
     // Clears to the letterbox colour unless done already this frame.
     void ClearOnce();
     void EvictUnused();
@@ -91,12 +107,6 @@ class NodeRenderer {
     std::unique_ptr<FontLibrary> fonts_;
     std::unique_ptr<TextCache> texts_;
     std::unordered_map<const Picture*, PictureTexture> pictures_;
-    struct BakedTexture {
-        SDL_Texture* texture = nullptr;
-        std::weak_ptr<const Picture> picture;  // dropped with it
-        bool hasPicture = false;
-        std::uint64_t lastUsed = 0;
-    };
     std::unordered_map<std::string, BakedTexture> baked_;
     bool software_ = false;
     bool pendingClear_ = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/sdl/FontLibrary.h"
@@ -166,13 +167,20 @@ const TextCache::Rendered* TextCache::Get(const Text& text, float scale, float b
         }
     }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, canvas);
+    std::vector<std::uint32_t> pixels;
+    if (texture && keepPixels_) {
+        pixels.resize(size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(pixels.data() + size_t(y) * width,
+                        static_cast<const Uint8*>(canvas->pixels) + y * canvas->pitch, size_t(width) * 4);
+    }
     SDL_FreeSurface(canvas);
     if (!texture)
         return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     ++rasterCount_;
     Rendered& entry = entries_[key];
-    entry = {texture, width, height, size, frame_};
+    entry = {texture, width, height, size, frame_, std::move(pixels)};
     return &entry;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/UiComponents.h"
 
@@ -26,9 +27,12 @@ class TextCache {
         int width = 0, height = 0;  // output pixels
         int pixelSize = 0;          // after best fit
         std::uint64_t lastUsed = 0;
+        std::vector<std::uint32_t> pixels;  // R, G, B, A bytes, when the cache keeps them
     };
 
-    TextCache(SDL_Renderer* renderer, FontLibrary& fonts) : renderer_(renderer), fonts_(fonts) {}
+    // `keepPixels` keeps each text's pixels beside its texture, for drawing it without SDL.
+    TextCache(SDL_Renderer* renderer, FontLibrary& fonts, bool keepPixels = false)
+        : renderer_(renderer), fonts_(fonts), keepPixels_(keepPixels) {}
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -43,6 +47,7 @@ class TextCache {
   private:
     SDL_Renderer* renderer_;
     FontLibrary& fonts_;
+    bool keepPixels_;
     std::unordered_map<std::string, Rendered> entries_;
     std::uint64_t frame_ = 0;
     int rasterCount_ = 0;
