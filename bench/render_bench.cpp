@@ -1,21 +1,35 @@
 // Rendering budgets: a frame of the busiest screen at 540 x 960 with the software renderer
 // (budget: under 4 ms) and with the display's hardware renderer (under 1 ms of CPU), when a
 // display exists. `bv_bench_render --gallery OUT.png` saves the theme gallery instead;
-// `bv_bench_render --frames N [SCENE]` draws N frames of the gallery (or of the scene with that
-// index, two seconds into it) after a first one, for a steady count of instructions a frame:
-//   valgrind --tool=callgrind --toggle-collect='*ProfiledFrames*' bv_bench_render --frames 50
+// `bv_bench_render --frames N [SCRIPT]` draws N frames of the gallery, or of the screen that an
+// automation script (bench/screens/*.bv) plays to from a fresh data folder, after a first one and
+// prints the time a frame; under callgrind it gives a steady count of instructions a frame:
+//   valgrind --tool=callgrind --toggle-collect='*ProfiledFrames*' bv_bench_render --frames 50 [SCRIPT]
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "ThemeGallery.h"
+#include "engine/Device.h"
+#include "engine/DeviceClock.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Random.h"
+#include "engine/Settings.h"
 #include "game/Game.h"
+#include "game/automation/ScriptRunner.h"
 #include "platform/sdl/NodeRenderer.h"
 #include "platform/sdl/OffscreenFrame.h"
 #include "platform/sdl/Screenshot.h"
@@ -114,28 +128,60 @@ BENCHMARK(HardwareGallery)->Unit(benchmark::kMillisecond);
         frame.Render(engine);
 }
 
+// Plays `script` headless as brainvoy --headless --script would (seed 1, en_US, a fresh data
+// folder), or builds the gallery when it is null, then times `count` frames.
+int DrawFrames(int count, const char* script) {
+    std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("bv-bench-render-" + std::to_string(getpid()));
+    std::filesystem::remove_all(data);
+    bv::Engine engine;
+    if (script) {
+        bv::Paths::SetDataDir(data);
+        bv::Random::Seed(1);
+        bv::Device::SetLocale("en_US");
+        bv::Device::SetUniqueIdentifier("benchrender1");
+        std::string error;
+        if (!bv::Settings::Load({}, {}, error)) {
+            std::fprintf(stderr, "bv_bench_render: %s\n", error.c_str());
+            return 1;
+        }
+        bv::PreferenceStore::Open(data / "prefs.json");
+        bv::DeviceClock::StartVirtual(bv::DeviceClock::SystemLocalSeconds());
+        bv::Log::SetConsole(false);
+        Game::Register(engine);
+        ScriptRunner runner(engine);
+        engine.LoadScene(0);
+        if (runner.RunFile(script) != 0) {
+            std::fprintf(stderr, "bv_bench_render: the script %s failed\n", script);
+            std::filesystem::remove_all(data);
+            return 1;
+        }
+    } else {
+        BuildThemeGallery(engine.SceneRoot());
+        engine.Step(1.0 / 60);
+    }
+    int result = 0;
+    {
+        bv::platform::OffscreenFrame frame(540, 960);
+        frame.Render(engine);  // rasterises texts and bakes sprites once
+        auto start = std::chrono::steady_clock::now();
+        ProfiledFrames(frame, engine, count);
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: %.3f ms a frame over %d frames at 540x960 (budget: under 4 ms)\n",
+                    script ? std::filesystem::path(script).stem().c_str() : "theme gallery", ms / count,
+                    count);
+        result = frame.Valid() ? 0 : 1;
+    }
+    std::filesystem::remove_all(data);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--frames") {
-        bv::Engine engine;
-        if (argc == 4) {
-            Game::Register(engine);
-            int index = std::atoi(argv[3]);
-            if (index < 0 || index >= engine.SceneCount())
-                return 1;
-            engine.LoadScene(index);
-            for (int i = 0; i < 120; ++i)
-                engine.Step(1.0 / 60);
-        } else {
-            BuildThemeGallery(engine.SceneRoot());
-            engine.Step(1.0 / 60);
-        }
-        bv::platform::OffscreenFrame frame(540, 960);
-        frame.Render(engine);
-        ProfiledFrames(frame, engine, std::max(1, std::atoi(argv[2])));
-        return 0;
-    }
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--frames")
+        return DrawFrames(std::max(1, std::atoi(argv[2])), argc == 4 ? argv[3] : nullptr);
     if (argc == 3 && std::string(argv[1]) == "--gallery") {
         bv::Engine engine;
         BuildThemeGallery(engine.SceneRoot());
