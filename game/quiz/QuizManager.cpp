@@ -13,6 +13,7 @@
 #include "game/core/LevelManager.h"
 #include "game/menus/SoundManager.h"
 #include "game/quiz/GameEndPopUp.h"
+#include "game/quiz/PowerUpManager.h"
 #include "game/quiz/QuizContent.h"
 #include "services/auth/AuthService.h"
 #include "services/hub/ServiceHub.h"
@@ -555,7 +556,8 @@ void QuizManager::ShowInterstitial() {
 }
 
 void QuizManager::ResetPowerSelection() {
-    // The power-up bar clears its selection outlines here once it has its controller.
+    if (PowerUpManager* bar = powerUpManager ? powerUpManager->Get<PowerUpManager>() : nullptr)
+        bar->ResetPowerSelection();
 }
 
 void QuizManager::OnButtonPointerDown(bv::Node& btn) {

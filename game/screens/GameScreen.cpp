@@ -10,6 +10,7 @@
 #include "engine/UiComponents.h"
 #include "game/core/GameManager.h"
 #include "game/menus/TextFlyEffect.h"
+#include "game/quiz/PowerUpManager.h"
 #include "game/quiz/QuizContent.h"
 #include "game/quiz/QuizManager.h"
 #include "game/screens/ContinueOfferUi.h"
@@ -113,28 +114,46 @@ void BuildClock(Node& canvas, QuizManager& qm) {
 void BuildPowerUpBar(Node& canvas, QuizManager& qm) {
     Node* bar = Theme::Place(*canvas.CreateChild("PowerUpBar"), {0.5f, 1}, {0, -140}, {1000, 210});
     Shape(*bar, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.3f}, 60);
+    // Added while the bar is hidden, so that its first enabling sees the wired buttons.
+    bar->SetActive(false);
+    auto* powers = bar->Add<PowerUpManager>();
     struct PowerSpec {
         const char* name;
         const char* text;
         const char* icon;
+        const char* inactiveIcon;
         const char* fallback;
-        int type;
+        bv::Ref<bv::Image> PowerUpManager::*face;
+        bv::Ref<bv::Text> PowerUpManager::*count;
+        bv::PicturePtr PowerUpManager::*active;
+        bv::PicturePtr PowerUpManager::*inactive;
     };
     const PowerSpec specs[] = {
-        {"Power_2X_GO", "Power_2X_Txt", "ui/power_2x_active", "2x", 1},
-        {"Power_Swap_GO", "Power_Swap_Txt", "ui/power_swap_active", "S", 2},
-        {"Power_Reveal_GO", "Power_Reveal_Txt", "ui/power_reveal_active", "R", 3},
-        {"Power_Eliminate_GO", "Power_Eliminate_Txt", "ui/power_eliminate_active", "-2", 4},
+        {"Power_2X_GO", "Power_2X_Txt", "ui/power_2x_active", "ui/power_2x_inactive", "2x",
+         &PowerUpManager::Power_2X_GO, &PowerUpManager::Power_2X_Txt, &PowerUpManager::Img_Power_2X_Active,
+         &PowerUpManager::Img_Power_2X_InActive},
+        {"Power_Swap_GO", "Power_Swap_Txt", "ui/power_swap_active", "ui/power_swap_inactive", "S",
+         &PowerUpManager::Power_Swap_GO, &PowerUpManager::Power_Swap_Txt,
+         &PowerUpManager::Img_Power_Swap_Active, &PowerUpManager::Img_Power_Swap_InActive},
+        {"Power_Reveal_GO", "Power_Reveal_Txt", "ui/power_reveal_active", "ui/power_reveal_inactive", "R",
+         &PowerUpManager::Power_Reveal_GO, &PowerUpManager::Power_Reveal_Txt,
+         &PowerUpManager::Img_Power_Reveal_Active, &PowerUpManager::Img_Power_Reveal_InActive},
+        {"Power_Eliminate_GO", "Power_Eliminate_Txt", "ui/power_eliminate_active",
+         "ui/power_eliminate_inactive", "-2", &PowerUpManager::Power_Eliminate_GO,
+         &PowerUpManager::Power_Eliminate_Txt, &PowerUpManager::Img_Power_Eliminate_Active,
+         &PowerUpManager::Img_Power_Eliminate_InActive},
     };
-    const Player* player = GameManager::instance ? &GameManager::instance->Player : nullptr;
-    const int counts[] = {player ? player->Power_2X : 0, player ? player->Power_Swap : 0,
-                          player ? player->Power_Reveal : 0, player ? player->Power_Eliminate : 0};
-    for (int i = 0; i < 4; ++i) {
+    bv::Ref<PowerUpManager> owner(powers);
+    for (int i = 0; i < PowerUpManager::PowerCount; ++i) {
         const PowerSpec& spec = specs[i];
-        // The bar's controller binds the presses; until then a press does nothing.
-        Node* button = Theme::MakeIconButton(*bar, spec.name, spec.icon,
-                                             "SelectPower(" + std::to_string(spec.type) + ")", {},
-                                             spec.fallback, {170, 170});
+        int type = i + 1;
+        Node* button =
+            Theme::MakeIconButton(*bar, spec.name, spec.icon, "SelectPower(" + std::to_string(type) + ")",
+                                  [owner, type] {
+                                      if (owner)
+                                          owner->SelectPower(type);
+                                  },
+                                  spec.fallback, {170, 170});
         Theme::Place(*button, {0.5f, 0.5f}, {-375.f + 250.f * i, 0}, {170, 170});
         Node* outline = button->CreateChild("Outline");
         outline->transform.Stretch();
@@ -149,11 +168,14 @@ void BuildPowerUpBar(Node& canvas, QuizManager& qm) {
         badgeFace->transform.Stretch();
         badgeFace->transform.sizeDelta = {-10, -10};
         Shape(*badgeFace, bv::Image::Shape::Circle, Theme::Wrong);
-        int count = counts[i];
-        Theme::MakeLabel(*badge, spec.text, count > 0 ? std::to_string(count) : "+", 34, {60, 60});
+        powers->*spec.count = Theme::MakeLabel(*badge, spec.text, "+", 34, {60, 60});
+        powers->*spec.face = button->Get<bv::Image>();
+        powers->*spec.active = OptionPicture(spec.icon);
+        powers->*spec.inactive = OptionPicture(spec.inactiveIcon);
         PressFeedback(*button);
         qm.popInOnOpen.emplace_back(button);
     }
+    bar->SetActive(true);
     qm.powerUpManager = bar;
 }
 
