@@ -12,6 +12,7 @@
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "engine/OpenUrl.h"
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
         bv::Engine engine;
         Game::Register(engine);
         RegisterWindowCommands();
+        bv::SetUrlLaunching(!options.headless);
         result = options.headless ? RunHeadless(engine, options)
                                   : bv::platform::RunWindow(engine, {options.width, options.height, true});
         // The game's objects go first (they hold the services), then the services' and downloads'

@@ -11,6 +11,7 @@
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenuScreen.h"
 #include "game/screens/OutOfLifeDialog.h"
+#include "game/screens/SettingsDialog.h"
 #include "game/screens/SplashScreen.h"
 
 namespace Game {
@@ -20,6 +21,7 @@ void Register(bv::Engine& engine) {
     SplashScreenManager::RegisterScriptCommands();
     MainMenuScreenUi::Register();
     OutOfLifeDialog::Register(engine);
+    SettingsDialog::Register(engine);
     LoadingScreenUi::Register();
     SceneCommands::Register();
     GameScreen::Register(engine);

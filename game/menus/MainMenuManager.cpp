@@ -12,6 +12,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
 #include "game/menus/ModeSelectAnimation.h"
+#include "game/menus/SoundManager.h"
 #include "game/rewards/GetServerTime.h"
 #include "game/rewards/LifeManager.h"
 #include "services/auth/AuthService.h"
@@ -109,7 +110,8 @@ void MainMenuManager::Refresh() {
                     false, kSpinCountdown);
     ShowTimedButton(MiniGameCounter, MiniGameIcon.Get(), MiniGameFigure.Get(), MiniGameTimerTxt.Get(), true,
                     kMiniGameCountdown);
-    // The background music would be unpaused here; SoundManager plays no music yet.
+    if (SoundManager::instance)
+        SoundManager::instance->SetMusic(false);
     ShowPlayer();
 
     if (starTransfer_)

@@ -3,8 +3,9 @@
 //
 // Over everything: the top bar "TopBar" (TopMenuManager) with the player's portrait
 // "PlayerPicture" (or the drawn "PlayerInitialTxt"), "PlayerNameTxt", the sign-out button
-// "SignOutBtn" (SignOut) and the counters "LifeCounter" (LifeTxt, NextLifeTimerTxt),
-// "CoinCounter" (CoinTxt) and "DiamondCounter" (DiamondTxt); and the bottom bar "BottomBar"
+// "SignOutBtn" (SignOut), the settings button "SettingsBtn" (OpenSettings: the panel
+// "Dialogs/Settings") and the counters "LifeCounter" (LifeTxt, NextLifeTimerTxt), "CoinCounter"
+// (CoinTxt) and "DiamondCounter" (DiamondTxt); and the bottom bar "BottomBar"
 // (BottomMenuManager) with "LeaderboardBtn" (OnLeaderboardBtnClick(0)), "ShopBtn"
 // (OnShopBtnClick(1)), "HomeBtn" (OnHomeBtnClick(2)) and "MissionBtn" (OnMissionBtnClick(3)),
 // each with its looks "<Page>Active" / "<Page>Inactive"; the mission looks carry the badges
