@@ -128,8 +128,8 @@ BENCHMARK(HardwareGallery)->Unit(benchmark::kMillisecond);
         frame.Render(engine);
 }
 
-// Plays `script` headless as brainvoy --headless --script would (seed 1, en_US, a fresh data
-// folder), or builds the gallery when it is null, then times `count` frames.
+// Plays `script` headless as docs/screens/make-screens does (seed 1, en_US, a fresh data folder,
+// no time server), or builds the gallery when it is null, then times `count` frames.
 int DrawFrames(int count, const char* script) {
     std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("bv-bench-render-" + std::to_string(getpid()));
@@ -139,9 +139,9 @@ int DrawFrames(int count, const char* script) {
         bv::Paths::SetDataDir(data);
         bv::Random::Seed(1);
         bv::Device::SetLocale("en_US");
-        bv::Device::SetUniqueIdentifier("benchrender1");
+        bv::Device::SetUniqueIdentifier("5c3a9e17d2b84f60");
         std::string error;
-        if (!bv::Settings::Load({}, {}, error)) {
+        if (!bv::Settings::Load({}, {"time.servers=time.invalid"}, error)) {  // no network
             std::fprintf(stderr, "bv_bench_render: %s\n", error.c_str());
             return 1;
         }
