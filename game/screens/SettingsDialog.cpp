@@ -22,8 +22,9 @@ std::function<void()> Call(bv::Ref<Settings> self, Action action) {
     };
 }
 
-// A row: the caption at the left and a switch at the right. The switch shows "ON" in green;
-// its first child, the off-mark, lays a grey "OFF" over it.
+// A row: the caption at the left and a switch at the right. The track under the switch shows
+// "ON" in green; the button over it is clear, and its first child, the off-mark, lays a grey
+// "OFF" over the track.
 bv::Node* SwitchRow(bv::Node& body, const std::string& buttonName, const std::string& caption,
                     const std::string& handler, std::function<void()> onClick, float y) {
     bv::Text* label = Theme::MakeLabel(body, buttonName + "Caption", caption, Theme::BodySize, {440, 100},
@@ -31,13 +32,19 @@ bv::Node* SwitchRow(bv::Node& body, const std::string& buttonName, const std::st
     Theme::Place(*label->GetNode(), {0, 0}, {300, y}, {440, 100});
 
     const bv::Vec2 size{240, 110};
-    bv::Node* button = Theme::MakeButton(body, buttonName, "ON", handler, std::move(onClick),
-                                         Theme::ButtonStyle::Green, size);
-    Theme::Place(*button, {1, 0}, {-190, y}, size);
+    bv::Node* track =
+        Theme::MakeButton(body, buttonName + "Track", "ON", "", nullptr, Theme::ButtonStyle::Green, size);
+    Theme::Place(*track, {1, 0}, {-190, y}, size);
+    if (auto* trackButton = track->Get<bv::Button>())
+        trackButton->interactable = false;
+
+    bv::Node* button = Theme::Place(*body.CreateChild(buttonName), {1, 0}, {-190, y}, size);
+    auto* hit = button->Add<bv::Image>();
+    hit->color = {1, 1, 1, 0};
+    button->Add<bv::Button>()->SetHandler(handler, std::move(onClick));
 
     bv::Node* mark = button->CreateChild("OffMark");
     mark->transform.Stretch();
-    mark->SetSiblingIndex(0);
     auto* group = mark->Add<bv::CanvasGroup>();
     group->blocksRaycasts = false;
     group->interactable = false;
@@ -69,7 +76,7 @@ void Build(bv::Node& node) {
     bv::Node& body = *dialog.body;
 
     // Who is signed in: a drawn portrait with the downloaded picture over it.
-    bv::Node* portrait = Theme::Place(*body.CreateChild("Portrait"), {0.5f, 0}, {0, 110}, {170, 170});
+    bv::Node* portrait = Theme::Place(*body.CreateChild("Portrait"), {0.5f, 0}, {0, 170}, {170, 170});
     auto* ring = portrait->Add<bv::Image>();
     ring->shape = bv::Image::Shape::Circle;
     ring->color = Theme::Outline;
@@ -89,29 +96,29 @@ void Build(bv::Node& node) {
     controller->ProfilePic = pictureImage;
 
     bv::Text* name = Theme::MakeLabel(body, "UserName", "", Theme::HeadingSize, {780, 90}, Theme::Accent);
-    Theme::Place(*name->GetNode(), {0.5f, 0}, {0, 250}, {780, 90});
+    Theme::Place(*name->GetNode(), {0.5f, 0}, {0, 330}, {780, 90});
     controller->UserName = name;
 
     controller->SoundButton =
-        SwitchRow(body, "SoundButton", "Sound", "SetSoundState", Call(self, &Settings::SetSoundState), 400);
+        SwitchRow(body, "SoundButton", "Sound", "SetSoundState", Call(self, &Settings::SetSoundState), 580);
     controller->MusicButton =
-        SwitchRow(body, "MusicButton", "Music", "SetMusicState", Call(self, &Settings::SetMusicState), 540);
+        SwitchRow(body, "MusicButton", "Music", "SetMusicState", Call(self, &Settings::SetMusicState), 710);
     controller->VibrateButton = SwitchRow(body, "VibrateButton", "Notifications", "SetNotificationState",
-                                          Call(self, &Settings::SetNotificationState), 680);
+                                          Call(self, &Settings::SetNotificationState), 840);
 
     bv::Node* logOut =
         Theme::MakeButton(body, "LogOutBtn", "SIGN OUT", "OnLogOutClick",
                           Call(self, &Settings::OnLogOutClick), Theme::ButtonStyle::Red, {560, 140});
-    Theme::Place(*logOut, {0.5f, 0}, {0, 870}, {560, 140});
+    Theme::Place(*logOut, {0.5f, 0}, {0, 1010}, {560, 140});
 
     bv::Node* privacy =
         Theme::MakeButton(body, "PrivacyPolicyBtn", "Privacy Policy", "PrivacyPolicy",
                           Call(self, &Settings::PrivacyPolicy), Theme::ButtonStyle::Blue, {380, 110});
-    Theme::Place(*privacy, {0.5f, 0}, {-200, 1060}, {380, 110});
+    Theme::Place(*privacy, {0.5f, 0}, {-200, 1160}, {380, 110});
     bv::Node* terms =
         Theme::MakeButton(body, "TermsBtn", "Terms of Service", "TermsOfService",
                           Call(self, &Settings::TermsOfService), Theme::ButtonStyle::Blue, {380, 110});
-    Theme::Place(*terms, {0.5f, 0}, {200, 1060}, {380, 110});
+    Theme::Place(*terms, {0.5f, 0}, {200, 1160}, {380, 110});
 
     controller->popup = dialog.root->Get<PopupAnimation>();
 }
