@@ -6,6 +6,7 @@
 #include "game/cloud/SplashScreenManager.h"
 #include "game/core/Scenes.h"
 #include "game/screens/CategoryScreen.h"
+#include "game/screens/DailyRewardsDialog.h"
 #include "game/screens/GameEndDialogs.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/LoadingScreen.h"
@@ -21,6 +22,7 @@ void Register(bv::Engine& engine) {
     SplashScreenManager::RegisterScriptCommands();
     MainMenuScreenUi::Register();
     OutOfLifeDialog::Register(engine);
+    DailyRewardsDialog::Register(engine);
     SettingsDialog::Register(engine);
     LoadingScreenUi::Register();
     SceneCommands::Register();

@@ -13,6 +13,7 @@
 #include "game/core/LevelManager.h"
 #include "game/menus/ModeSelectAnimation.h"
 #include "game/menus/SoundManager.h"
+#include "game/rewards/DailyRewardCheck.h"
 #include "game/rewards/GetServerTime.h"
 #include "game/rewards/LifeManager.h"
 #include "services/auth/AuthService.h"
@@ -51,11 +52,7 @@ void Load(const std::string& scene) {
 void MainMenuManager::Awake() {
     instance = this;
     if (!dailyRewardCheck)
-        dailyRewardCheck = [] {
-            int now = GameManager::instance ? GameManager::instance->ServerDateTime : 0;
-            bv::Log::Info("Daily reward check at network time " + std::to_string(now) +
-                          " (the reward calendar is not in the game yet)");
-        };
+        dailyRewardCheck = [] { DailyRewardCheck::Run(); };
 }
 
 void MainMenuManager::Start() {

@@ -80,8 +80,8 @@ class MainMenuManager : public bv::Behaviour {
     bv::Ref<bv::Image> PlayerPicture;
     bv::Ref<bv::Text> PlayerInitialTxt;  // shown on the drawn portrait while there is no picture
 
-    // Runs once the first network time of the menu has arrived. The reward calendar is not in
-    // the game yet: the default only writes the time to the log.
+    // Runs once the first network time of the menu has arrived; by default the daily reward
+    // check (DailyRewardCheck::Run), which may open the daily rewards dialog.
     std::function<void()> dailyRewardCheck;
 
     void Refresh();
