@@ -1,15 +1,20 @@
 #include "game/core/GameManager.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/Device.h"
+#include "engine/DeviceClock.h"
 #include "engine/Engine.h"
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
 #include "engine/SingleInstance.h"
 #include "game/cloud/FBConnection.h"
+#include "game/cloud/JsonHelper.h"
 #include "game/core/BaseManager.h"
 #include "game/rewards/GetServerTime.h"
 
@@ -18,6 +23,14 @@ GameManager* GameManager::instance = nullptr;
 namespace {
 constexpr const char* kPlayerKey = "Player";
 constexpr int kFirstRunPowerUps = 3;
+constexpr const char* kMissionKey = "Mission";
+constexpr const char* kMissionPool = "Mission/Mission";
+constexpr std::size_t kMissionsPerDay = 4;
+
+// The calendar day of a device-clock moment (local time read as UTC).
+std::chrono::sys_days LocalDate(std::int32_t seconds) {
+    return std::chrono::floor<std::chrono::days>(UnixTimeStampToDateTime(seconds));
+}
 
 bool Empty(const std::optional<std::string>& text) {
     return !text || text->empty();
@@ -34,6 +47,7 @@ void GameManager::OnEnable() {
     GlobalLeaderboard.clear();
     CountryLeaderboard.clear();
     LoadProfile();
+    LoadMissions();
 }
 
 void GameManager::OnDestroy() {
@@ -89,6 +103,52 @@ void GameManager::SaveMission() {
     auto& prefs = bv::PreferenceStore::Current();
     prefs.SetString("Mission", bv::ToJsonText(Missions));
     prefs.Flush();
+}
+
+void GameManager::LoadMissions() {
+    auto& prefs = bv::PreferenceStore::Current();
+    DailyMissions current;
+    if (prefs.HasKey(kMissionKey)) {
+        std::string error;
+        if (auto stored = bv::FromJsonText<DailyMissions>(prefs.GetString(kMissionKey), error))
+            current = std::move(*stored);
+        else
+            bv::Log::Error("Stored missions could not be read (" + error + "); drawing a new set");
+    }
+
+    std::optional<DailyMissions> pool;
+    if (auto text = bv::Resources::LoadText(kMissionPool)) {
+        std::string error;
+        pool = bv::FromJsonText<DailyMissions>(JsonHelper::fixJson(*text), error);
+        if (!pool)
+            bv::Log::Error(std::string("Mission pool ") + kMissionPool + " could not be read: " + error);
+    }
+    if (!pool) {
+        // Without a pool no new set can be drawn; the stored one stays as it is, unsaved.
+        Missions = std::move(current);
+        return;
+    }
+
+    const std::int32_t now =
+        DateTimeToUnixTimestamp(DateTime(std::chrono::seconds(bv::DeviceClock::NowSeconds())));
+    if (current.day > 0) {
+        if (LocalDate(current.day) == LocalDate(now)) {
+            Missions = std::move(current);
+            return;
+        }
+        // A new day never repeats the old day's ids.
+        std::erase_if(pool->Items, [&](const Mission& candidate) {
+            return std::any_of(current.Items.begin(), current.Items.end(),
+                               [&](const Mission& old) { return old.id == candidate.id; });
+        });
+    }
+    bv::Random::Shuffle(pool->Items);
+    if (pool->Items.size() < kMissionsPerDay)
+        bv::Log::Error("Mission pool has only " + std::to_string(pool->Items.size()) +
+                       " missions left for the day; it needs at least " + std::to_string(kMissionsPerDay));
+    pool->Items.resize(std::min(pool->Items.size(), kMissionsPerDay));
+    Missions = DailyMissions{now, false, std::move(pool->Items)};
+    SaveMission();
 }
 
 void GameManager::RebuildLeaderboardEntry() {

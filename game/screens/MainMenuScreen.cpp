@@ -14,9 +14,9 @@
 #include "game/menus/MainMenuManager.h"
 #include "game/menus/MainMenuTransition.h"
 #include "game/menus/ModeSelectAnimation.h"
-#include "game/menus/Settings.h"
 #include "game/menus/TopMenuManager.h"
 #include "game/rewards/LifeManager.h"
+#include "game/screens/MissionScreen.h"
 #include "game/screens/SceneScreens.h"
 #include "game/screens/Theme.h"
 
@@ -118,13 +118,6 @@ void BuildTopBar(Node& canvas, MainMenuManager& menu) {
                                       Call(self, [](MainMenuManager& m) { m.SignOut(); }),
                                       Theme::ButtonStyle::Grey, {230, 84});
     Theme::Place(*signOut, {1, 0}, {-140, 70}, {230, 84});
-    auto openSettings = [canvasRef = bv::Ref<Node>(&canvas)] {
-        if (Node* c = canvasRef.Get())
-            Settings::Open(*c);
-    };
-    Node* settings = Theme::MakeIconButton(*bar, "SettingsBtn", "ui/settings", "OpenSettings", openSettings,
-                                           "\u2699", {96, 96});
-    Theme::Place(*settings, {1, 0}, {-320, 70}, {96, 96});
 
     struct Counter {
         const char* name;
@@ -571,6 +564,7 @@ void Build(Node& canvas) {
     BuildHome(*home, menu);
     Node* missions = MakePage(*pages, "MissionScreen");
     BuildFeaturePage(*missions, "MISSIONS", false);
+    MissionScreenUi::Build(*missions->Find("Content"));
     for (Node* page : {leaderboard, shop, missions}) {
         page->transform.scale = {0, 0};
         page->SetActive(false);

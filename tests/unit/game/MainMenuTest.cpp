@@ -187,20 +187,13 @@ TEST_F(MainMenuTest, ARefreshDuringTheTransferStartsItAgainWithoutMovingMoreStar
     EXPECT_EQ(StoredProfileInt("ChestStar"), 6);
 }
 
-TEST_F(MainMenuTest, AFullChestIsClaimedOnlyWhenItsPrizeScreenExists) {
+TEST_F(MainMenuTest, AFullChestIsClaimedAndOpensTheChestPrize) {
     StartSettled();
     Profile().ChestStar = 20;
     Profile().Star = 5;
     OpenMenu();
     Frames(60);
 
-    // Without the prize screen the stars stay in the chest.
-    ASSERT_TRUE(Tap("ChestBtn"));
-    EXPECT_EQ(Profile().ChestStar, 20);
-    EXPECT_TRUE(log.Contains("Canvas-Chest is not in the game"));
-    EXPECT_FALSE(log.Contains("Claim Chest\n"));
-
-    engine->RegisterPrefab(MainMenuManager::ChestResource, [](bv::Node& node) { node.transform.Stretch(); });
     ASSERT_TRUE(Tap("ChestBtn"));
     EXPECT_TRUE(log.Contains("Claim Chest"));
     EXPECT_EQ(Profile().ChestStar, 0);
