@@ -7,12 +7,14 @@
 #include "game/core/Scenes.h"
 #include "game/screens/CategoryScreen.h"
 #include "game/screens/ChestScreen.h"
+#include "game/screens/DailyRewardsDialog.h"
 #include "game/screens/GameEndDialogs.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenuScreen.h"
 #include "game/screens/MissionScreen.h"
 #include "game/screens/OutOfLifeDialog.h"
+#include "game/screens/SettingsDialog.h"
 #include "game/screens/SplashScreen.h"
 
 namespace Game {
@@ -22,6 +24,8 @@ void Register(bv::Engine& engine) {
     SplashScreenManager::RegisterScriptCommands();
     MainMenuScreenUi::Register();
     OutOfLifeDialog::Register(engine);
+    DailyRewardsDialog::Register(engine);
+    SettingsDialog::Register(engine);
     LoadingScreenUi::Register();
     SceneCommands::Register();
     GameScreen::Register(engine);

@@ -14,6 +14,7 @@
 #include "game/menus/MainMenuManager.h"
 #include "game/menus/MainMenuTransition.h"
 #include "game/menus/ModeSelectAnimation.h"
+#include "game/menus/Settings.h"
 #include "game/menus/TopMenuManager.h"
 #include "game/rewards/LifeManager.h"
 #include "game/screens/MissionScreen.h"
@@ -118,6 +119,13 @@ void BuildTopBar(Node& canvas, MainMenuManager& menu) {
                                       Call(self, [](MainMenuManager& m) { m.SignOut(); }),
                                       Theme::ButtonStyle::Grey, {230, 84});
     Theme::Place(*signOut, {1, 0}, {-140, 70}, {230, 84});
+    auto openSettings = [canvasRef = bv::Ref<Node>(&canvas)] {
+        if (Node* c = canvasRef.Get())
+            Settings::Open(*c);
+    };
+    Node* settings = Theme::MakeIconButton(*bar, "SettingsBtn", "ui/settings", "OpenSettings", openSettings,
+                                           "\u2699", {96, 96});
+    Theme::Place(*settings, {1, 0}, {-320, 70}, {96, 96});
 
     struct Counter {
         const char* name;
