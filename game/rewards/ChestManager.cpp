@@ -36,15 +36,22 @@ void ChestManager::OnEnable() {
         if (bv::Image* picture = slot->Get())
             picture->GetNode()->transform.scale = {0, 0};
     DrawContents();
-    if (bv::Figure* chest = Chest.Get()) {
+    if (bv::Figure* chest = Chest.Get())
         chest->GetNode()->SetActive(true);
-        chest->Play("fall");
-        bv::Ref<bv::Figure> figure(chest);
-        Invoke("Wait", WaitAfterFall, [figure] {
-            if (bv::Figure* f = figure.Get())
-                f->Play("wait", true);
-        });
-    }
+    StartTask(Fall());
+}
+
+bv::Task ChestManager::Fall() {
+    // The chest figure wakes after this object is enabled and takes its resting place then; a
+    // clip started before that would become its resting place.
+    co_await bv::NextFrame();
+    bv::Figure* chest = Chest.Get();
+    if (!chest)
+        co_return;
+    chest->Play("fall");
+    co_await bv::Seconds(WaitAfterFall);
+    if (bv::Figure* figure = Chest.Get(); figure && !isClaimed)
+        figure->Play("wait", true);
 }
 
 void ChestManager::DrawContents() {

@@ -10,8 +10,8 @@
 //   slot 2: CoinCnt = 5 * R(2, 7);
 //   slot 3: lives LifeCnt = R(3, 8) when R(0, 3) < 2, else diamonds DiamondCnt = R(1, 4); the
 //           other of the two stays 0.
-// Each slot shows its picture and "x" + amount; the chest plays "fall" once and, 2 s later,
-// "wait" in a loop.
+// Each slot shows its picture and "x" + amount; from the next frame the chest plays "fall" once
+// and, 2 s later, "wait" in a loop (unless it was opened by then).
 //
 // OpenChest, once (later taps do nothing): "opening" plays, the open sound plays while sound
 // effects are on, the prizes grow to 115 % (0.5 s to 0.8 s) and settle at 100 % (0.81 s to
@@ -30,6 +30,7 @@
 #include "engine/Behaviour.h"
 #include "engine/Figure.h"
 #include "engine/Node.h"
+#include "engine/Task.h"
 #include "engine/UiComponents.h"
 
 class ChestManager : public bv::Behaviour {
@@ -66,6 +67,7 @@ class ChestManager : public bv::Behaviour {
     void OpenChest();
 
   private:
+    bv::Task Fall();
     void DrawContents();
     void ShowSlot(const bv::Ref<bv::Image>& picture, const bv::Ref<bv::Text>& text, const std::string& name,
                   int amount);

@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kStarDesign = "MissionStar";
 constexpr const char* kChestDesign = "MissionChest";
 constexpr int kPanels = 4;
-constexpr float kPanelWidth = 880, kPanelHeight = 190, kPanelGap = 16, kListTop = 40;
-constexpr float kBigRewardTop = kListTop + kPanels * (kPanelHeight + kPanelGap) + 30;
+constexpr float kPanelWidth = 880, kPanelHeight = 165, kPanelGap = 12, kListTop = 105;
+constexpr float kBigRewardTop = kListTop + kPanels * (kPanelHeight + kPanelGap) + 14;
 
 bv::Image* Shape(Node& node, bv::Image::Shape shape, bv::Color color, float radius = 0) {
     auto* image = node.Add<bv::Image>();
@@ -69,10 +69,10 @@ DailyMission* BuildPanel(Node& list, MissionManager& manager, int index) {
 
     bv::Text* text = Theme::MakeLabel(*panel, "MissionLabel", "", Theme::SmallSize, {580, 90},
                                       Theme::TextLight, false, bv::Text::Align::Left);
-    Theme::Place(*text->GetNode(), {0, 0}, {320, 56}, {580, 90});
+    Theme::Place(*text->GetNode(), {0, 0}, {320, 50}, {580, 84});
     mission->MissionTxt = text;
     bv::Text* barText = nullptr;
-    mission->Bar = MakeBar(*panel, {0, 0}, {320, 140}, {580, 50}, Theme::Correct, barText);
+    mission->Bar = MakeBar(*panel, {0, 0}, {320, 122}, {580, 46}, Theme::Correct, barText);
     mission->BarTxt = barText;
 
     const Vec2 lookAt{kPanelWidth - 130, kPanelHeight / 2};

@@ -81,7 +81,10 @@ TEST_F(ChestManagerTest, EachShowingDrawsContentsInTheirRangesAndShowsThem) {
             EXPECT_EQ(Text(chest, 2), chest.DiamondCnt);
         }
         EXPECT_EQ(chest.Reward1.Get()->GetNode()->transform.scale.x, 0.f);  // the prizes wait, shrunk
+        Frames(2);
         EXPECT_EQ(chest.Chest.Get()->Clip(), "fall");
+        // It falls into the place the screen gave it.
+        EXPECT_EQ(chest.Chest.Get()->GetNode()->transform.anchoredPosition.x, 0.f);
         EXPECT_EQ(chest.Chest.Get()->Skin(), "chest");
         engine->DestroyImmediate(*chest.GetNode());
     }
