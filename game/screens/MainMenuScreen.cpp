@@ -19,6 +19,7 @@
 #include "game/rewards/LifeManager.h"
 #include "game/screens/MissionScreen.h"
 #include "game/screens/SceneScreens.h"
+#include "game/screens/ShopScreen.h"
 #include "game/screens/Theme.h"
 
 using bv::Node;
@@ -567,6 +568,7 @@ void Build(Node& canvas) {
     BuildFeaturePage(*leaderboard, "LEADERBOARD", true);
     Node* shop = MakePage(*pages, "ShopScreen");
     BuildFeaturePage(*shop, "SHOP", false);
+    ShopScreenUi::Build(*shop->Find("Content"));
     Node* home = MakePage(*pages, "HomeScreen");
     MainMenuManager* menu = nullptr;
     BuildHome(*home, menu);

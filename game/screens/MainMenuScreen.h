@@ -18,8 +18,8 @@
 // stars "ChestStar"; "SpinWheelBtn" (OpenSpinWheel: SpinWheelIcon, SpinWheelFigure,
 // SpinWheelTimerTxt); "MiniGameBtn" (OpenMiniGame: MiniGameIcon, MiniGameFigure,
 // MiniGameTimerTxt); the emblem "Passport" and "PlayBtn" (OpenModeSelectPanel). The leaderboard,
-// shop and missions pages hold their title and an empty "Content" panel: those features are not
-// in the game yet.
+// shop and missions pages hold their title and a "Content" panel for their feature (the shop's
+// offers: ShopScreen.h).
 //
 // The mode chooser "ModeSelectPanel" (inactive; ModeSelectAnimation) lies over it all:
 // "Overlay", "Panel", "Header", "CloseBtn" (OnClose) and the options "ClassicModeBtn"
