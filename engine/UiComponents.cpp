@@ -77,10 +77,11 @@ void ApplyGroup(Node& node, const LayoutGroup& group) {
         if (child->ActiveSelf() && !child->PendingDestroy())
             children.push_back(child.get());
 
-    // Children are placed by their top-left corner inside the padded area.
+    // Children are placed by their top-left corner inside the padded area, counted from the
+    // group's top-left anchor (the anchored position's y counts upwards).
     auto place = [](Node* child, float x, float y) {
         auto& t = child->transform;
-        t.anchorMin = t.anchorMax = {0, 0};
+        t.anchorMin = t.anchorMax = {0, 1};
         t.anchoredPosition = {x + t.pivot.x * t.sizeDelta.x, -(y + (1 - t.pivot.y) * t.sizeDelta.y)};
     };
     float innerW = own.w - group.paddingLeft - group.paddingRight;
