@@ -8,6 +8,7 @@
 #include "game/screens/CategoryScreen.h"
 #include "game/screens/ChestScreen.h"
 #include "game/screens/DailyRewardsDialog.h"
+#include "game/screens/DailySpinDialog.h"
 #include "game/screens/GameEndDialogs.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/LoadingScreen.h"
@@ -24,6 +25,7 @@ void Register(bv::Engine& engine) {
     SplashScreenManager::RegisterScriptCommands();
     MainMenuScreenUi::Register();
     OutOfLifeDialog::Register(engine);
+    DailySpinDialog::Register(engine);
     DailyRewardsDialog::Register(engine);
     SettingsDialog::Register(engine);
     LoadingScreenUi::Register();

@@ -13,6 +13,7 @@
 #include "game/multiplayer/OneSignalManager.h"
 #include "game/rewards/GetServerTime.h"
 #include "game/rewards/LifeManager.h"
+#include "game/rewards/SpinWheelManager.h"
 #include "game/screens/SceneScreens.h"
 
 namespace Scenes {
@@ -29,6 +30,7 @@ void AddCoreManagers(bv::Node& root) {
     AddManager<LevelManager>(root, "LevelManager");
     AddManager<SoundManager>(root, "SoundManager");
     AddManager<LifeManager>(root, "LifeManager");
+    AddManager<SpinWheelManager>(root, "SpinWheelManager");
 }
 
 void AddStartUpManagers(bv::Node& root) {

@@ -21,10 +21,9 @@
 // The back key closes the chooser while it is open.
 //
 // Controls whose screens are not in the game yet keep their place and say so in the log: the
-// spin wheel ("Dialogs/DailySpinDialog" not found), the chest's prize ("Canvas-Chest" not
-// found: the stars stay in the chest). The spin and mini-game counters come from
-// SpinWheelCounter / MiniGameCounter once their managers provide them; until then those buttons
-// show no countdown.
+// chest's prize ("Canvas-Chest" not found: the stars stay in the chest). The spin and mini-game
+// counters come from SpinWheelCounter / MiniGameCounter once their managers provide them (the
+// spin wheel's does); until then a button shows no countdown.
 //
 // MainMenuManager::instance is the open menu (null elsewhere). Main thread only; every task,
 // repeating countdown and tween belongs to the menu and ends with it.

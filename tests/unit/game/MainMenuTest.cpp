@@ -97,8 +97,8 @@ TEST_F(MainMenuTest, TheFirstShowingOfANewProfileShowsItsCountersOnTheHomePage) 
     for (const char* hidden : {"LeaderboardScreen", "ShopScreen", "MissionScreen", "ModeSelectPanel",
                                "HomeInactive", "ChestFigure", "ChestStar", "MissionBadge"})
         EXPECT_FALSE(Visible(hidden)) << hidden;
-    // The spin wheel and the mini-game have no counters in this build: no countdown on them.
-    EXPECT_FALSE(Visible("SpinWheelTimerTxt"));
+    // A new player holds the free spin; the mini-game has no counter in this build.
+    EXPECT_EQ(TextOf("SpinWheelTimerTxt"), "READY");
     EXPECT_FALSE(Visible("MiniGameTimerTxt"));
 }
 
@@ -224,6 +224,7 @@ TEST_F(MainMenuTest, CountdownsShowHoursOfTheDayMinutesAndSecondsAndNeverGoBelow
 }
 
 TEST_F(MainMenuTest, TimedButtonsShowTheReadyFigureAtTheCapAndACountdownBelowIt) {
+    StartSettled();  // the game connects its own counters; these replace them
     MainMenuManager::TimedCounterState spin{1, 1, 0}, cards{0, 1, 3725};
     MainMenuManager::SpinWheelCounter = [&] { return spin; };
     MainMenuManager::MiniGameCounter = [&] { return cards; };
@@ -519,11 +520,12 @@ TEST_F(MainMenuTest, SignOutReturnsToTheMethodChoiceAndKeepsTheLocalProfile) {
     EXPECT_EQ(Profile().Coin, 123);  // the start-up scene loaded the kept profile
 }
 
-TEST_F(MainMenuTest, TheSpinWheelButtonOpensNothingWhileTheWheelIsMissing) {
+TEST_F(MainMenuTest, TheSpinWheelButtonOpensTheWheelOnTheCanvas) {
     OpenMenu();
     ASSERT_TRUE(Tap("SpinWheelBtn"));
-    EXPECT_TRUE(log.Contains("Resource 'Dialogs/DailySpinDialog' not found"));
-    EXPECT_EQ(engine->Find("DailySpinDialog"), nullptr);
+    bv::Node* wheel = engine->Find("DailySpinDialog");
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->Parent(), Menu().canvas.Get());
     EXPECT_EQ(engine->ActiveSceneName(), "01_MainMenu");
 
     ASSERT_TRUE(Tap("MiniGameBtn"));
