@@ -10,6 +10,7 @@
 #include "engine/UiComponents.h"
 #include "platform/BlendFill.h"
 #include "platform/ShapeMesh.h"
+#include "platform/SpriteBlit.h"
 #include "platform/SpriteRaster.h"
 #include "platform/TriangleRaster.h"
 #include "platform/sdl/FontLibrary.h"
@@ -150,43 +151,50 @@ void NodeRenderer::SetClip(const NodeFrame& frame) {
     clip_ = frame.clip;
 }
 
-bool NodeRenderer::BlendOnTarget(int x, int y, int w, int h, const Color& color, float alpha) {
+bool NodeRenderer::LockTarget(BlendTarget& surface, PixelRect& clip) {
     if (!target_)
         return false;
-    SDL_RenderFlush(renderer_);  // what was drawn before lies beneath
+    SDL_RenderFlush(renderer_);  // what SDL was asked to draw before lies beneath
     if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0)
         return false;
-    SDL_Rect area{x, y, w, h};
+    surface = {static_cast<std::uint32_t*>(target_->pixels), target_->pitch / 4, target_->w, target_->h,
+               target_->format->format == SDL_PIXELFORMAT_ARGB8888};
+    clip = {0, 0, target_->w, target_->h};
     if (clipOn_) {
-        SDL_Rect clip{static_cast<int>(std::floor(clip_.x)), static_cast<int>(std::floor(clip_.y)),
-                      static_cast<int>(std::ceil(clip_.w)), static_cast<int>(std::ceil(clip_.h))};
-        if (!SDL_IntersectRect(&area, &clip, &area))
-            area.w = 0;
+        // The same rectangle SetClip gives SDL.
+        int x = static_cast<int>(std::floor(clip_.x)), y = static_cast<int>(std::floor(clip_.y));
+        clip = {x, y, x + static_cast<int>(std::ceil(clip_.w)), y + static_cast<int>(std::ceil(clip_.h))};
     }
-    BlendTarget surface{static_cast<std::uint32_t*>(target_->pixels), target_->pitch / 4, target_->w,
-                        target_->h, target_->format->format == SDL_PIXELFORMAT_ARGB8888};
-    BlendFill(surface, area.x, area.y, area.w, area.h, Byte(color.r), Byte(color.g), Byte(color.b),
-              Byte(alpha));
+    return true;
+}
+
+void NodeRenderer::UnlockTarget() {
     if (SDL_MUSTLOCK(target_))
         SDL_UnlockSurface(target_);
+}
+
+bool NodeRenderer::BlendOnTarget(int x, int y, int w, int h, const Color& color, float alpha) {
+    BlendTarget surface;
+    PixelRect clip;
+    if (!LockTarget(surface, clip))
+        return false;
+    int x0 = std::max(x, clip.x0), y0 = std::max(y, clip.y0);
+    int x1 = std::min(x + w, clip.x1), y1 = std::min(y + h, clip.y1);
+    if (x0 < x1 && y0 < y1)
+        BlendFill(surface, x0, y0, x1 - x0, y1 - y0, Byte(color.r), Byte(color.g), Byte(color.b),
+                  Byte(alpha));
+    UnlockTarget();
     return true;
 }
 
 void NodeRenderer::RasterOnTarget(const RasterVertex* vertices, const int* indices, int indexCount,
                                   const Texels* texels, SDL_Color color) {
-    SDL_RenderFlush(renderer_);
-    if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0)
+    BlendTarget surface;
+    PixelRect clip;
+    if (!LockTarget(surface, clip))
         return;
-    PixelRect clip{0, 0, target_->w, target_->h};
-    if (clipOn_)
-        clip = {static_cast<int>(std::floor(clip_.x)), static_cast<int>(std::floor(clip_.y)),
-                static_cast<int>(std::floor(clip_.x)) + static_cast<int>(std::ceil(clip_.w)),
-                static_cast<int>(std::floor(clip_.y)) + static_cast<int>(std::ceil(clip_.h))};
-    BlendTarget surface{static_cast<std::uint32_t*>(target_->pixels), target_->pitch / 4, target_->w,
-                        target_->h, target_->format->format == SDL_PIXELFORMAT_ARGB8888};
     DrawTriangles(surface, clip, vertices, indices, indexCount, texels, color.r, color.g, color.b, color.a);
-    if (SDL_MUSTLOCK(target_))
-        SDL_UnlockSurface(target_);
+    UnlockTarget();
 }
 
 SDL_Texture* NodeRenderer::TextureOf(const PicturePtr& picture) {
@@ -217,28 +225,33 @@ NodeRenderer::BakedTexture* NodeRenderer::Baked(const std::string& key, const Pi
                                                 int h,
                                                 const std::function<std::vector<std::uint32_t>()>& make,
                                                 bool keepPixels) {
+    const bool direct = target_ != nullptr;
     if (auto it = baked_.find(key); it != baked_.end()) {
-        it->second.lastUsed = frame_;
-        return &it->second;
+        // Made for the other way of drawing (the target came or went): made again.
+        if (direct ? !it->second.pixels.empty() : it->second.texture != nullptr) {
+            it->second.lastUsed = frame_;
+            return &it->second;
+        }
+        SDL_DestroyTexture(it->second.texture);
+        baked_.erase(it);
     }
     std::vector<std::uint32_t> pixels = make();
-    if (pixels.size() != size_t(w) * h)
+    if (pixels.empty() || pixels.size() != size_t(w) * h)
         return nullptr;
-    // A fully opaque sprite is copied without blending, several times faster in software; in the
-    // target's own format when it has no alpha (the same words), a plain copy of rows.
+    // A fully opaque sprite is copied without blending, several times faster in software.
     bool opaque = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p >> 24) == 255; });
-    Uint32 format = opaque && target_ && target_->format->format == SDL_PIXELFORMAT_RGB888
-                        ? SDL_PIXELFORMAT_RGB888
-                        : SDL_PIXELFORMAT_ARGB8888;
-    SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!texture)
-        return nullptr;
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
-    SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    SDL_Texture* texture = nullptr;
+    if (!direct) {
+        texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!texture)
+            return nullptr;
+        SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
+        SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    }
     BakedTexture& entry = baked_[key];
-    entry = {texture, picture, picture != nullptr, frame_, w, h, {}};
-    if (keepPixels)
+    entry = {texture, picture, picture != nullptr, frame_, w, h, opaque, {}};
+    if (direct || keepPixels)
         entry.pixels = std::move(pixels);
     return &entry;
 }
@@ -294,16 +307,22 @@ bool NodeRenderer::DrawUpright(const Image& image, const Rect& rect, const NodeF
     });
     if (!baked)
         return false;
-    SDL_Texture* texture = baked->texture;
-    SDL_Rect dst{x0, y0, w, h};
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(texture, &mode);
     // The first thing drawn usually is an opaque background over everything: no clear needed.
-    if (!(pendingClear_ && mode == SDL_BLENDMODE_NONE && !frame.clipped && x0 <= 0 && y0 <= 0 &&
-          x0 + w >= outputW_ && y0 + h >= outputH_))
+    if (!(pendingClear_ && baked->opaque && !frame.clipped && x0 <= 0 && y0 <= 0 && x0 + w >= outputW_ &&
+          y0 + h >= outputH_))
         ClearOnce();
     pendingClear_ = false;
-    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    BlendTarget surface;
+    PixelRect clip;
+    if (!baked->pixels.empty() && LockTarget(surface, clip)) {
+        BlitSprite(surface, clip, x0, y0, baked->pixels.data(), w, h, baked->opaque);
+        UnlockTarget();
+        return true;
+    }
+    if (!baked->texture)
+        return false;
+    SDL_Rect dst{x0, y0, w, h};
+    SDL_RenderCopy(renderer_, baked->texture, nullptr, &dst);
     return true;
 }
 

@@ -7,15 +7,13 @@
 // content. Layout::Apply runs on both roots before drawing.
 //
 // Picture textures are cached by Picture address and version, text textures by content
-// (TextCache). SDL's software renderer is fast only at copying unmodulated pixels 1:1, so with
-// it every upright image is drawn from a sprite baked at its shown size, tint, alpha and fill
-// (SpriteRaster), cached by those; turned images and texts go through triangles, rasterised
-// straight into the software target from the pixels of the picture, mask or text
-// (TriangleRaster) since SDL's own turned triangles are slow. Translucent rectangles
-// of one colour (the dimmers behind dialogs) are blended straight into the software renderer's
-// target with SDL's own arithmetic (BlendFill), its slowest draw otherwise. Shapes get smooth
-// edges from baked masks with either renderer. Owns its caches, not the SDL renderer, which must
-// outlive it. Main thread only.
+// (TextCache). With SDL's software renderer, whose own blending is slow, the target surface is
+// drawn on directly: every upright image is a sprite baked at its shown size, tint, alpha and
+// fill (SpriteRaster), cached by those and copied 1:1 (SpriteBlit); turned images and texts are
+// rasterised from the pixels of the picture, mask or text (TriangleRaster); translucent
+// rectangles of one colour (the dimmers behind dialogs) are blended with SDL's own arithmetic
+// (BlendFill). With the hardware renderer SDL draws everything, shapes getting smooth edges from
+// baked masks. Owns its caches, not the SDL renderer, which must outlive it. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,15 +81,21 @@ class NodeRenderer {
         bool hasPicture = false;
         std::uint64_t lastUsed = 0;
         int width = 0, height = 0;
-        std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, when asked to keep them
+        bool opaque = false;
+        // 0xAARRGGBB: kept when asked, and instead of the texture when drawing on a software target
+        std::vector<std::uint32_t> pixels;
     };
     SDL_Texture* TextureOf(const PicturePtr& picture);
-    // The cached texture of `key`, made by `make` when missing (ARGB8888 pixels); null when it
-    // cannot be made.
+    // The cached sprite of `key`, made by `make` when missing (ARGB8888 pixels): a texture, or
+    // its pixels alone on a software target; null when it cannot be made.
     BakedTexture* Baked(const std::string& key, const PicturePtr& picture, int w, int h,
                         const std::function<std::vector<std::uint32_t>()>& make, bool keepPixels = false);
     bool DrawUpright(const Image& image, const Rect& rect, const NodeFrame& frame, float alpha);
     void SetClip(const NodeFrame& frame);
+    // The software target's pixels and this node's clip, SDL's queued drawing done first; false
+    // when there is no target. UnlockTarget after drawing.
+    bool LockTarget(BlendTarget& surface, PixelRect& clip);
+    void UnlockTarget();
     // Blends a colour over an output rectangle on the software target; false when there is none.
     bool BlendOnTarget(int x, int y, int w, int h, const Color& color, float alpha);
     // Draws triangles on the software target (which must exist) inside the clip.
