@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,50 +129,59 @@ BENCHMARK(HardwareGallery)->Unit(benchmark::kMillisecond);
         frame.Render(engine);
 }
 
+// Times `count` frames of what the engine shows now.
+int TimeFrames(bv::Engine& engine, int count, const char* name) {
+    bv::platform::OffscreenFrame frame(540, 960);
+    if (!frame.Valid())
+        return 1;
+    frame.Render(engine);  // rasterises texts and bakes sprites once
+    auto start = std::chrono::steady_clock::now();
+    ProfiledFrames(frame, engine, count);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %.3f ms a frame over %d frames at 540x960 (budget: under 4 ms)\n", name, ms / count,
+                count);
+    return 0;
+}
+
 // Plays `script` headless as docs/screens/make-screens does (seed 1, en_US, a fresh data folder,
-// no time server), or builds the gallery when it is null, then times `count` frames.
-int DrawFrames(int count, const char* script) {
+// no time server, set up before the engine as brainvoy does), then times `count` frames.
+int PlayAndTime(const char* script, int count) {
     std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("bv-bench-render-" + std::to_string(getpid()));
     std::filesystem::remove_all(data);
-    bv::Engine engine;
-    if (script) {
-        bv::Paths::SetDataDir(data);
-        bv::Random::Seed(1);
-        bv::Device::SetLocale("en_US");
-        bv::Device::SetUniqueIdentifier("5c3a9e17d2b84f60");
-        std::string error;
-        if (!bv::Settings::Load({}, {"time.servers=time.invalid"}, error)) {  // no network
-            std::fprintf(stderr, "bv_bench_render: %s\n", error.c_str());
-            return 1;
-        }
-        bv::PreferenceStore::Open(data / "prefs.json");
-        bv::DeviceClock::StartVirtual(bv::DeviceClock::SystemLocalSeconds());
-        bv::Log::SetConsole(false);
+    bv::Paths::SetDataDir(data);
+    bv::Random::Seed(1);
+    bv::Device::SetLocale("en_US");
+    bv::Device::SetUniqueIdentifier("5c3a9e17d2b84f60");
+    std::string error;
+    if (!bv::Settings::Load({}, {"time.servers=time.invalid"}, error)) {  // no network
+        std::fprintf(stderr, "bv_bench_render: %s\n", error.c_str());
+        return 1;
+    }
+    bv::PreferenceStore::Open(data / "prefs.json");
+    bv::DeviceClock::StartVirtual(bv::DeviceClock::SystemLocalSeconds());
+    bv::Log::SetConsole(false);
+    int result = 1;
+    {
+        bv::Engine engine;
         Game::Register(engine);
         ScriptRunner runner(engine);
         engine.LoadScene(0);
-        if (runner.RunFile(script) != 0) {
+        // The runner echoes each step; only the figure is wanted here.
+        std::fflush(stdout);
+        int savedOut = dup(STDOUT_FILENO), devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0)
+            dup2(devNull, STDOUT_FILENO);
+        int played = runner.RunFile(script);
+        std::fflush(stdout);
+        if (savedOut >= 0)
+            dup2(savedOut, STDOUT_FILENO), close(savedOut);
+        if (devNull >= 0)
+            close(devNull);
+        if (played == 0)
+            result = TimeFrames(engine, count, std::filesystem::path(script).stem().c_str());
+        else
             std::fprintf(stderr, "bv_bench_render: the script %s failed\n", script);
-            std::filesystem::remove_all(data);
-            return 1;
-        }
-    } else {
-        BuildThemeGallery(engine.SceneRoot());
-        engine.Step(1.0 / 60);
-    }
-    int result = 0;
-    {
-        bv::platform::OffscreenFrame frame(540, 960);
-        frame.Render(engine);  // rasterises texts and bakes sprites once
-        auto start = std::chrono::steady_clock::now();
-        ProfiledFrames(frame, engine, count);
-        double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%s: %.3f ms a frame over %d frames at 540x960 (budget: under 4 ms)\n",
-                    script ? std::filesystem::path(script).stem().c_str() : "theme gallery", ms / count,
-                    count);
-        result = frame.Valid() ? 0 : 1;
     }
     std::filesystem::remove_all(data);
     return result;
@@ -180,8 +190,15 @@ int DrawFrames(int count, const char* script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--frames")
-        return DrawFrames(std::max(1, std::atoi(argv[2])), argc == 4 ? argv[3] : nullptr);
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--frames") {
+        int count = std::max(1, std::atoi(argv[2]));
+        if (argc == 4)
+            return PlayAndTime(argv[3], count);
+        bv::Engine engine;
+        BuildThemeGallery(engine.SceneRoot());
+        engine.Step(1.0 / 60);
+        return TimeFrames(engine, count, "theme gallery");
+    }
     if (argc == 3 && std::string(argv[1]) == "--gallery") {
         bv::Engine engine;
         BuildThemeGallery(engine.SceneRoot());
