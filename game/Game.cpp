@@ -11,6 +11,7 @@
 #include "game/screens/DailySpinDialog.h"
 #include "game/screens/GameEndDialogs.h"
 #include "game/screens/GameScreen.h"
+#include "game/screens/LeaderboardScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenuScreen.h"
 #include "game/screens/MissionScreen.h"
@@ -24,6 +25,7 @@ void Register(bv::Engine& engine) {
     SplashScreenUi::Register();
     SplashScreenManager::RegisterScriptCommands();
     MainMenuScreenUi::Register();
+    LeaderboardScreen::Register(engine);
     OutOfLifeDialog::Register(engine);
     DailySpinDialog::Register(engine);
     DailyRewardsDialog::Register(engine);

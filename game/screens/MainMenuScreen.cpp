@@ -9,6 +9,7 @@
 #include "engine/UiComponents.h"
 #include "game/automation/ScriptRunner.h"
 #include "game/core/GameManager.h"
+#include "game/leaderboard/LeaderboardManager.h"
 #include "game/menus/BottomMenuManager.h"
 #include "game/menus/HomeScreenAnimation.h"
 #include "game/menus/MainMenuManager.h"
@@ -17,6 +18,7 @@
 #include "game/menus/Settings.h"
 #include "game/menus/TopMenuManager.h"
 #include "game/rewards/LifeManager.h"
+#include "game/screens/LeaderboardScreen.h"
 #include "game/screens/MissionScreen.h"
 #include "game/screens/SceneScreens.h"
 #include "game/screens/ShopScreen.h"
@@ -582,6 +584,9 @@ void Build(Node& canvas) {
     menu->canvas = &canvas;
 
     BuildTopBar(canvas, *menu);
+    Node* coinIcon = canvas.Find("CoinCounter")->Find("Icon");
+    menu->LeaderboardManager =
+        LeaderboardScreen::Build(*leaderboard->Find("Content"), canvas, coinIcon)->GetNode();
     BuildBottomBar(canvas, *pages);
     BuildModeChooser(canvas, *menu);
 }
