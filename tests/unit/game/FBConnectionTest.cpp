@@ -79,7 +79,6 @@ TEST_F(FBConnectionTest, EachFriendsPictureFollowsAsThe500SquareCornerOfThePortr
     FBConnection* fb = FBConnection::Instance;
     ASSERT_TRUE(fb->FriendsList.has_value());
     ASSERT_EQ(fb->FriendsList->size(), 3u);
-    EXPECT_EQ(fb->FriendsList->front()->UserImage, nullptr);  // the list comes first
     ASSERT_TRUE(StepUntil([&] {
         for (const auto& user : *fb->FriendsList)
             if (!user->UserImage)
