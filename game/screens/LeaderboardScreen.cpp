@@ -17,7 +17,7 @@ namespace {
 
 constexpr Vec2 kRowSize{880, 124};
 constexpr float kListWidth = 900;
-constexpr Vec2 kPodiumSize{880, 430};
+constexpr Vec2 kPodiumSize{880, 470};
 constexpr float kPlaceWidth = 280;
 
 const bv::Color kSilver = bv::Color::Rgb(0xcfd6e6);
