@@ -37,7 +37,8 @@ struct ResourceState {
     std::mutex mutex;
     fs::path root;
     bool searched = false;
-    std::map<std::string, PicturePtr, std::less<>> pictures;
+    // Pictures stay shared while something shows them; a scene that goes takes its pictures with it.
+    std::map<std::string, std::weak_ptr<const Picture>, std::less<>> pictures;
 };
 
 ResourceState& State() {
@@ -194,7 +195,8 @@ PicturePtr Resources::LoadPicture(std::string_view name) {
     {
         std::lock_guard lock(s.mutex);
         if (auto it = s.pictures.find(name); it != s.pictures.end())
-            return it->second;
+            if (PicturePtr shared = it->second.lock())
+                return shared;
     }
     fs::path file = FindFile(Root() / "assets", name, {".png", ".jpg", ".jpeg", ".PNG", ".JPG", ".JPEG", ""});
     std::optional<std::string> bytes = file.empty() ? std::nullopt : ReadFile(file);
@@ -210,7 +212,11 @@ PicturePtr Resources::LoadPicture(std::string_view name) {
     }
     std::lock_guard lock(s.mutex);
     // Another thread may have decoded the same name meanwhile; keep the first so one name is one picture.
-    return s.pictures.emplace(std::string(name), picture).first->second;
+    auto& slot = s.pictures[std::string(name)];
+    if (PicturePtr first = slot.lock())
+        return first;
+    slot = picture;
+    return picture;
 }
 
 std::vector<PicturePtr> Resources::LoadAllPictures(std::string_view folder) {

@@ -10,7 +10,8 @@
 // log) and never reaches the filesystem; a resolved file must lie inside the root.
 //
 // Thread-safe: the root and the picture cache sit behind one lock; decoding runs outside it.
-// Pictures are cached by name for the life of the process (ClearCache drops them).
+// Pictures are cached by name while something holds them: loading a name again gives the same
+// picture until every holder has let it go (ClearCache forgets them all).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
