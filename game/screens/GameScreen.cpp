@@ -145,15 +145,15 @@ void BuildPowerUpBar(Node& canvas, QuizManager& qm) {
     };
     bv::Ref<PowerUpManager> owner(powers);
     for (int i = 0; i < PowerUpManager::PowerCount; ++i) {
-        const PowerSpec& spec = specs[i];
+        const PowerSpec& design = specs[i];
         int type = i + 1;
         Node* button =
-            Theme::MakeIconButton(*bar, spec.name, spec.icon, "SelectPower(" + std::to_string(type) + ")",
+            Theme::MakeIconButton(*bar, design.name, design.icon, "SelectPower(" + std::to_string(type) + ")",
                                   [owner, type] {
                                       if (owner)
                                           owner->SelectPower(type);
                                   },
-                                  spec.fallback, {170, 170});
+                                  design.fallback, {170, 170});
         Theme::Place(*button, {0.5f, 0.5f}, {-375.f + 250.f * i, 0}, {170, 170});
         Node* outline = button->CreateChild("Outline");
         outline->transform.Stretch();
@@ -168,10 +168,10 @@ void BuildPowerUpBar(Node& canvas, QuizManager& qm) {
         badgeFace->transform.Stretch();
         badgeFace->transform.sizeDelta = {-10, -10};
         Shape(*badgeFace, bv::Image::Shape::Circle, Theme::Wrong);
-        powers->*spec.count = Theme::MakeLabel(*badge, spec.text, "+", 34, {60, 60});
-        powers->*spec.face = button->Get<bv::Image>();
-        powers->*spec.active = OptionPicture(spec.icon);
-        powers->*spec.inactive = OptionPicture(spec.inactiveIcon);
+        powers->*design.count = Theme::MakeLabel(*badge, design.text, "+", 34, {60, 60});
+        powers->*design.face = button->Get<bv::Image>();
+        powers->*design.active = OptionPicture(design.icon);
+        powers->*design.inactive = OptionPicture(design.inactiveIcon);
         PressFeedback(*button);
         qm.popInOnOpen.emplace_back(button);
     }

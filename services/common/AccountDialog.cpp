@@ -17,12 +17,12 @@ constexpr Vec2 kBottom{0.5f, 1};
 
 }  // namespace
 
-Ref<AccountDialog> AccountDialog::Show(AccountDialogSpec spec) {
+Ref<AccountDialog> AccountDialog::Show(AccountDialogSpec design) {
     assert(Engine::HasCurrent());
-    Node& root = *Engine::Current().PersistentRoot().CreateChild(spec.prefix + "Dialog");
+    Node& root = *Engine::Current().PersistentRoot().CreateChild(design.prefix + "Dialog");
     root.transform.Stretch();
     auto* dialog = root.Add<AccountDialog>();
-    dialog->spec_ = std::move(spec);
+    dialog->spec_ = std::move(design);
     dialog->Build();
     return dialog;
 }

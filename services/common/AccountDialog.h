@@ -44,7 +44,7 @@ struct AccountDialogSpec {
 class AccountDialog : public Behaviour {
   public:
     // Builds the dialog under the current engine's persistent root. Needs a current Engine.
-    static Ref<AccountDialog> Show(AccountDialogSpec spec);
+    static Ref<AccountDialog> Show(AccountDialogSpec design);
 
     // Adds an account at the end of the list and chooses it.
     void AddAccount(const AccountEntry& account);

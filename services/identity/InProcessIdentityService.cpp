@@ -86,28 +86,28 @@ void InProcessIdentityService::SignIn(IdentityCallback done) {
                         Failure(IdentityStatusCode::InternalError, "There is no screen to sign in on."));
                 return;
             }
-            AccountDialogSpec spec;
-            spec.prefix = "Identity";
-            spec.title = "Choose an account";
+            AccountDialogSpec design;
+            design.prefix = "Identity";
+            design.title = "Choose an account";
             int64_t latest = 0;
             for (size_t i = 0; i < accounts.size(); ++i) {
-                spec.accounts.push_back({accounts[i].accountId, accounts[i].displayName});
+                design.accounts.push_back({accounts[i].accountId, accounts[i].displayName});
                 if (accounts[i].lastSignInAt > latest)
-                    latest = accounts[i].lastSignInAt, spec.selected = static_cast<int>(i);
+                    latest = accounts[i].lastSignInAt, design.selected = static_cast<int>(i);
             }
-            spec.onNewAccount = [this, weak] {
+            design.onNewAccount = [this, weak] {
                 if (weak.lock())
                     NewAccount();
             };
             auto shared = std::make_shared<IdentityCallback>(std::move(done));
-            spec.onContinue = [this, weak, shared](const AccountEntry& entry) {
+            design.onContinue = [this, weak, shared](const AccountEntry& entry) {
                 auto state = weak.lock();
                 if (!state)
                     return;
                 state->dialog.Reset();
                 Choose({entry.id, entry.name, 0}, std::move(*shared));
             };
-            spec.onCancel = [weak, shared] {
+            design.onCancel = [weak, shared] {
                 auto state = weak.lock();
                 if (!state)
                     return;
@@ -119,7 +119,7 @@ void InProcessIdentityService::SignIn(IdentityCallback done) {
                 canceled.message = "The sign-in was canceled.";
                 Deliver(std::move(*shared), canceled);
             };
-            state->dialog = AccountDialog::Show(std::move(spec));
+            state->dialog = AccountDialog::Show(std::move(design));
         });
     });
 }

@@ -16,12 +16,12 @@ constexpr Vec2 kBottom{0.5f, 1};
 
 }  // namespace
 
-Ref<AppRequestDialog> AppRequestDialog::Show(AppRequestDialogSpec spec) {
+Ref<AppRequestDialog> AppRequestDialog::Show(AppRequestDialogSpec design) {
     assert(Engine::HasCurrent());
     Node& root = *Engine::Current().PersistentRoot().CreateChild("SocialRequestDialog");
     root.transform.Stretch();
     auto* dialog = root.Add<AppRequestDialog>();
-    dialog->spec_ = std::move(spec);
+    dialog->spec_ = std::move(design);
     dialog->Build();
     return dialog;
 }

@@ -28,7 +28,7 @@ struct AppRequestDialogSpec {
 
 class AppRequestDialog : public Behaviour {
   public:
-    static Ref<AppRequestDialog> Show(AppRequestDialogSpec spec);
+    static Ref<AppRequestDialog> Show(AppRequestDialogSpec design);
     void Toggle(int index);
     void OnDestroy() override;
 

@@ -186,32 +186,32 @@ void InProcessSocialService::LogInWithReadPermissions(const std::vector<std::str
                     Deliver(std::move(done), Failed<LoginResult>("There is no screen to log in on."));
                     return;
                 }
-                AccountDialogSpec spec;
-                spec.prefix = "Social";
-                spec.title = "Log in to continue to Brainvoy";
+                AccountDialogSpec design;
+                design.prefix = "Social";
+                design.title = "Log in to continue to Brainvoy";
                 for (size_t i = 0; i < accounts.size(); ++i) {
-                    spec.accounts.push_back({accounts[i].id, accounts[i].name});
+                    design.accounts.push_back({accounts[i].id, accounts[i].name});
                     if (state->token && state->token->userId == accounts[i].id)
-                        spec.selected = static_cast<int>(i);
+                        design.selected = static_cast<int>(i);
                 }
                 auto shared = std::make_shared<LoginCallback>(std::move(done));
-                spec.onNewAccount = [this, weak] {
+                design.onNewAccount = [this, weak] {
                     if (weak.lock())
                         NewAccount();
                 };
-                spec.onContinue = [this, weak, shared, permissions](const AccountEntry& entry) {
+                design.onContinue = [this, weak, shared, permissions](const AccountEntry& entry) {
                     if (auto state = weak.lock()) {
                         state->loginDialog.Reset();
                         Login(entry.id, permissions, std::move(*shared));
                     }
                 };
-                spec.onCancel = [weak, shared] {
+                design.onCancel = [weak, shared] {
                     if (auto state = weak.lock()) {
                         state->loginDialog.Reset();
                         Deliver(std::move(*shared), Cancelled<LoginResult>());
                     }
                 };
-                state->loginDialog = AccountDialog::Show(std::move(spec));
+                state->loginDialog = AccountDialog::Show(std::move(design));
             });
     });
 }
@@ -308,20 +308,20 @@ void InProcessSocialService::AppRequest(const AppRequestParams& params, SocialCa
                             Failed<SocialResult>(status.ok ? "The dialog could not open." : status.message));
                     return;
                 }
-                AppRequestDialogSpec spec;
-                spec.title = params.title;
-                spec.message = params.message;
-                spec.candidates = candidates;
-                spec.chosen = params.to;
-                spec.maxRecipients = params.maxRecipients.value_or(0);
+                AppRequestDialogSpec design;
+                design.title = params.title;
+                design.message = params.message;
+                design.candidates = candidates;
+                design.chosen = params.to;
+                design.maxRecipients = params.maxRecipients.value_or(0);
                 auto shared = std::make_shared<SocialCallback>(std::move(done));
-                spec.onCancel = [weak, shared] {
+                design.onCancel = [weak, shared] {
                     if (auto state = weak.lock()) {
                         state->requestDialog.Reset();
                         Deliver(std::move(*shared), Cancelled<SocialResult>());
                     }
                 };
-                spec.onSend = [this, weak, shared, params, token](const std::vector<std::string>& to) {
+                design.onSend = [this, weak, shared, params, token](const std::vector<std::string>& to) {
                     auto state = weak.lock();
                     if (!state)
                         return;
@@ -339,7 +339,7 @@ void InProcessSocialService::AppRequest(const AppRequestParams& params, SocialCa
                         Deliver(std::move(*shared), std::move(result));
                     });
                 };
-                state->requestDialog = AppRequestDialog::Show(std::move(spec));
+                state->requestDialog = AppRequestDialog::Show(std::move(design));
             });
     });
 }
