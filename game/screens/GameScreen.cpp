@@ -33,15 +33,6 @@ bv::PicturePtr OptionPicture(const std::string& name) {
     return bv::Resources::AssetPath(name).empty() ? nullptr : bv::Resources::LoadPicture(name);
 }
 
-bv::Image* Shape(Node& node, bv::Image::Shape shape, bv::Color color, float radius = 0) {
-    auto* image = node.Add<bv::Image>();
-    image->shape = shape;
-    image->color = color;
-    image->cornerRadius = radius;
-    image->raycastTarget = false;
-    return image;
-}
-
 // Press feedback of the screen's round buttons.
 void PressFeedback(Node& button) {
     auto* b = button.Get<bv::Button>();
@@ -62,11 +53,11 @@ void BuildTopBar(Node& canvas, QuizManager& qm) {
     Node* bar = Theme::Place(*canvas.CreateChild("TopBar"), {0.5f, 0}, {0, 100}, {1080, 200});
 
     Node* counter = Theme::Place(*bar->CreateChild("QuestionCounter"), {0.5f, 0.5f}, {0, -5}, {360, 130});
-    Shape(*counter, bv::Image::Shape::RoundedRect, Theme::Outline, 40);
+    Theme::MakeShape(*counter, bv::Image::Shape::RoundedRect, Theme::Outline, 40);
     Node* face = counter->CreateChild("Face");
     face->transform.Stretch();
     face->transform.sizeDelta = {-12, -12};
-    Shape(*face, bv::Image::Shape::RoundedRect, Theme::Panel, 34);
+    Theme::MakeShape(*face, bv::Image::Shape::RoundedRect, Theme::Panel, 34);
     qm.QuestionTxt =
         Theme::MakeLabel(*counter, "QuestionTxt", "QUESTION\n1/10", Theme::SmallSize, {320, 110});
 
@@ -113,7 +104,7 @@ void BuildClock(Node& canvas, QuizManager& qm) {
 
 void BuildPowerUpBar(Node& canvas, QuizManager& qm) {
     Node* bar = Theme::Place(*canvas.CreateChild("PowerUpBar"), {0.5f, 1}, {0, -140}, {1000, 210});
-    Shape(*bar, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.3f}, 60);
+    Theme::MakeShape(*bar, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.3f}, 60);
     // Added while the bar is hidden, so that its first enabling sees the wired buttons.
     bar->SetActive(false);
     auto* powers = bar->Add<PowerUpManager>();
@@ -158,16 +149,16 @@ void BuildPowerUpBar(Node& canvas, QuizManager& qm) {
         Node* outline = button->CreateChild("Outline");
         outline->transform.Stretch();
         outline->transform.sizeDelta = {20, 20};
-        Shape(*outline, bv::Image::Shape::Circle, {1, 0.85f, 0.2f, 0.55f});
+        Theme::MakeShape(*outline, bv::Image::Shape::Circle, {1, 0.85f, 0.2f, 0.55f});
         outline->SetActive(false);
         outline->SetSiblingIndex(0);
 
         Node* badge = Theme::Place(*button->CreateChild("Badge"), {1, 0}, {-18, 18}, {72, 72});
-        Shape(*badge, bv::Image::Shape::Circle, Theme::Outline);
+        Theme::MakeShape(*badge, bv::Image::Shape::Circle, Theme::Outline);
         Node* badgeFace = badge->CreateChild("Face");
         badgeFace->transform.Stretch();
         badgeFace->transform.sizeDelta = {-10, -10};
-        Shape(*badgeFace, bv::Image::Shape::Circle, Theme::Wrong);
+        Theme::MakeShape(*badgeFace, bv::Image::Shape::Circle, Theme::Wrong);
         powers->*design.count = Theme::MakeLabel(*badge, design.text, "+", 34, {60, 60});
         powers->*design.face = button->Get<bv::Image>();
         powers->*design.active = OptionPicture(design.icon);
@@ -216,7 +207,7 @@ void BuildCard(Node& panelNode, QuizContent& panel) {
     pictured->transform.Stretch();
     panel.QuestionWithImageGO = pictured;
     Node* frame = Theme::Place(*pictured->CreateChild("PictureFrame"), {0.5f, 0}, {0, 195}, {380, 290});
-    Shape(*frame, bv::Image::Shape::RoundedRect, Theme::Outline, 18);
+    Theme::MakeShape(*frame, bv::Image::Shape::RoundedRect, Theme::Outline, 18);
     Node* picture = frame->CreateChild("QuestionImage");
     picture->transform.Stretch();
     picture->transform.sizeDelta = {-16, -16};
@@ -231,7 +222,7 @@ void BuildCard(Node& panelNode, QuizContent& panel) {
 
 void BuildGoalPill(Node& panelNode, QuizContent& panel) {
     Node* pill = Theme::Place(*panelNode.CreateChild("GoalPill"), {0.5f, 0}, {-300, kClockY}, {230, 130});
-    Shape(*pill, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.35f}, 40);
+    Theme::MakeShape(*pill, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.35f}, 40);
     Theme::MakeLabel(*pill, "GoalTitle", "GOAL", Theme::SmallSize - 6, {200, 44}, Theme::Accent)
         ->GetNode()
         ->transform.anchoredPosition = {0, 30};

@@ -23,37 +23,20 @@ constexpr float kPlaceWidth = 280;
 const bv::Color kSilver = bv::Color::Rgb(0xcfd6e6);
 const bv::Color kBronze = bv::Color::Rgb(0xd98a4e);
 
-bv::Image* Shape(Node& node, bv::Image::Shape shape, bv::Color color, float radius = 0,
-                 bool raycast = false) {
-    auto* image = node.Add<bv::Image>();
-    image->shape = shape;
-    image->color = color;
-    image->cornerRadius = radius;
-    image->raycastTarget = raycast;
-    return image;
-}
-
-Node* Fill(Node& parent, const std::string& name, float inset = 0) {
-    Node* node = parent.CreateChild(name);
-    node->transform.Stretch();
-    node->transform.sizeDelta = {-2 * inset, -2 * inset};
-    return node;
-}
-
 // An outlined rounded box of `color`; the face is the child "Face".
 Node* Box(Node& node, bv::Color color, float radius, float outline = 6) {
-    Shape(node, bv::Image::Shape::RoundedRect, Theme::Outline, radius);
-    Node* face = Fill(node, "Face", outline);
-    Shape(*face, bv::Image::Shape::RoundedRect, color, radius - outline);
+    Theme::MakeShape(node, bv::Image::Shape::RoundedRect, Theme::Outline, radius);
+    Node* face = Theme::MakeFill(node, "Face", outline);
+    Theme::MakeShape(*face, bv::Image::Shape::RoundedRect, color, radius - outline);
     return face;
 }
 
 // The flag: a faint card until a flag picture is set (the item shows it untinted then).
 bv::Image* Flag(Node& parent, Vec2 anchor, Vec2 at, Vec2 size) {
     Node* frame = Theme::Place(*parent.CreateChild("FlagFrame"), anchor, at, {size.x + 8, size.y + 8});
-    Shape(*frame, bv::Image::Shape::RoundedRect, Theme::Outline, 6);
+    Theme::MakeShape(*frame, bv::Image::Shape::RoundedRect, Theme::Outline, 6);
     Node* flag = Theme::Place(*frame->CreateChild("Country"), {0.5f, 0.5f}, {0, 0}, size);
-    return Shape(*flag, bv::Image::Shape::Rect, {1, 1, 1, 0.18f});
+    return Theme::MakeShape(*flag, bv::Image::Shape::Rect, {1, 1, 1, 0.18f});
 }
 
 bv::Text* Label(Node& parent, const std::string& name, const std::string& text, int size, Vec2 anchor,
@@ -76,11 +59,11 @@ void BuildRow(Node& row, RowKind kind) {
     if (player) {
         // The player's own row is marked instead of ranked: its rank can be the podium's.
         Node* badge = Theme::Place(*face->CreateChild("YouBadge"), {0, 0.5f}, {62, 0}, {100, 64});
-        Shape(*badge, bv::Image::Shape::RoundedRect, Theme::AccentOrange, 32);
+        Theme::MakeShape(*badge, bv::Image::Shape::RoundedRect, Theme::AccentOrange, 32);
         Label(*badge, "YouTxt", "YOU", Theme::SmallSize - 6, {0.5f, 0.5f}, {0, 0}, {90, 56});
     } else {
         Node* disc = Theme::Place(*face->CreateChild("RankDisc"), {0, 0.5f}, {62, 0}, {84, 84});
-        Shape(*disc, bv::Image::Shape::Circle, Theme::Outline);
+        Theme::MakeShape(*disc, bv::Image::Shape::Circle, Theme::Outline);
         item->Rank = Label(*disc, "Rank", "", Theme::SmallSize, {0.5f, 0.5f}, {0, 0}, {76, 60});
     }
     item->Country = Flag(*face, {0, 0.5f}, {170, 0}, {84, 56});
@@ -140,7 +123,7 @@ void BuildPlace(Node& podium, int place, const PlaceLook& look) {
 
     const float top = kPodiumSize.y - look.pedestal;  // the pedestal's top, from the place's top
     Node* highlight = Theme::Place(*node->CreateChild("Highlight"), {0.5f, 0}, {0, top - 124}, {270, 236});
-    Shape(*highlight, bv::Image::Shape::RoundedRect, {1, 0.85f, 0.3f, 0.35f}, 30);
+    Theme::MakeShape(*highlight, bv::Image::Shape::RoundedRect, {1, 0.85f, 0.3f, 0.35f}, 30);
     highlight->SetActive(false);
     item->Highlight = highlight;
 
@@ -161,7 +144,7 @@ void BuildPlace(Node& podium, int place, const PlaceLook& look) {
 
 Node* BuildPage(Node& content, const std::string& page, const std::string& list, const std::string& parent) {
     Node* node = Theme::Place(*content.CreateChild(page), {0.5f, 0}, {0, 636}, {kListWidth, 840});
-    Node* view = Fill(*node, list);
+    Node* view = Theme::MakeFill(*node, list);
     auto* scroll = view->Add<bv::ScrollView>();
     Node* container = view->CreateChild(parent);
     auto& t = container->transform;
@@ -182,8 +165,8 @@ Node* BuildPage(Node& content, const std::string& page, const std::string& list,
 Node* BuildTab(Node& content, LeaderboardManager& manager, int index, const std::string& name,
                const std::string& label, float x) {
     Node* button = Theme::Place(*content.CreateChild(name), {0.5f, 0}, {x, 150}, {280, 92});
-    Shape(*button, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.3f}, 46, true);
-    Node* selected = Fill(*button, "Selected");
+    Theme::MakeShape(*button, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.3f}, 46, true);
+    Node* selected = Theme::MakeFill(*button, "Selected");
     Box(*selected, Theme::AccentOrange, 46);
     Label(*button, "Label", label, Theme::SmallSize, {0.5f, 0.5f}, {0, 0}, {250, 70});
     bv::Ref<LeaderboardManager> self(&manager);

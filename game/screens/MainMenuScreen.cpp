@@ -39,23 +39,6 @@ constexpr const char* kStarFigure = "MainMenuChestStar";
 constexpr Vec2 kChestAt{-360, 640};
 constexpr Vec2 kStarAt{-360, 920};
 
-bv::Image* Shape(Node& node, bv::Image::Shape shape, bv::Color color, float radius = 0,
-                 bool raycast = false) {
-    auto* image = node.Add<bv::Image>();
-    image->shape = shape;
-    image->color = color;
-    image->cornerRadius = radius;
-    image->raycastTarget = raycast;
-    return image;
-}
-
-Node* Fill(Node& parent, const std::string& name, float inset = 0) {
-    Node* node = parent.CreateChild(name);
-    node->transform.Stretch();
-    node->transform.sizeDelta = {-2 * inset, -2 * inset};
-    return node;
-}
-
 // A picture node, or a drawn disc of `fallback` when the picture is missing.
 bv::Image* Picture(Node& parent, const std::string& name, const std::string& picture, Vec2 size,
                    bv::Color fallback = Theme::PanelLight) {
@@ -74,7 +57,7 @@ bv::Image* Picture(Node& parent, const std::string& name, const std::string& pic
 bv::Text* Pill(Node& parent, const std::string& textName, Vec2 at, Vec2 size) {
     bv::Text* text = Theme::MakeLabel(parent, textName, "", static_cast<int>(size.y * 0.55f), size);
     Theme::Place(*text->GetNode(), {0.5f, 0}, at, size);
-    Shape(*text->GetNode(), bv::Image::Shape::RoundedRect, {0, 0, 0, 0.45f}, size.y / 2);
+    Theme::MakeShape(*text->GetNode(), bv::Image::Shape::RoundedRect, {0, 0, 0, 0.45f}, size.y / 2);
     return text;
 }
 
@@ -90,7 +73,7 @@ std::function<void()> Call(bv::Ref<MainMenuManager> menu, MenuCall call) {
 Node* HomeButton(Node& page, const std::string& name, const std::string& handler,
                  std::function<void()> onClick, Vec2 at, const std::string& caption) {
     Node* button = Theme::Place(*page.CreateChild(name), {0.5f, 0}, at, {250, 250});
-    Shape(*button, bv::Image::Shape::Circle, {1, 1, 1, 0.10f}, 0, true);
+    Theme::MakeShape(*button, bv::Image::Shape::Circle, {1, 1, 1, 0.10f}, 0, true);
     button->Add<bv::Button>()->SetHandler(handler, std::move(onClick));
     Theme::MakeLabel(*button, "Caption", caption, Theme::SmallSize, {260, 56}, Theme::Accent)
         ->GetNode()
@@ -104,11 +87,11 @@ void BuildTopBar(Node& canvas, MainMenuManager& menu) {
     bv::Ref<MainMenuManager> self(&menu);
 
     Node* portrait = Theme::Place(*bar->CreateChild("Portrait"), {0, 0}, {95, 70}, {120, 120});
-    Shape(*portrait, bv::Image::Shape::Circle, Theme::Outline);
-    Node* face = Fill(*portrait, "Face", 6);
-    Shape(*face, bv::Image::Shape::Circle, Theme::Blue);
+    Theme::MakeShape(*portrait, bv::Image::Shape::Circle, Theme::Outline);
+    Node* face = Theme::MakeFill(*portrait, "Face", 6);
+    Theme::MakeShape(*face, bv::Image::Shape::Circle, Theme::Blue);
     menu.PlayerInitialTxt = Theme::MakeLabel(*face, "PlayerInitialTxt", "", Theme::HeadingSize, {100, 100});
-    Node* picture = Fill(*face, "PlayerPicture");
+    Node* picture = Theme::MakeFill(*face, "PlayerPicture");
     auto* pictureImage = picture->Add<bv::Image>();
     pictureImage->raycastTarget = false;
     picture->SetActive(false);
@@ -173,7 +156,7 @@ void BuildHomeChest(Node& page, MainMenuManager& menu) {
     menu.ChestTxt = Pill(page, "ChestTxt", {kChestAt.x, kChestAt.y + 170}, {220, 70});
 
     Node* stars = Theme::Place(*page.CreateChild("StarCounter"), {0.5f, 0}, kStarAt, {220, 86});
-    Shape(*stars, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.35f}, 43);
+    Theme::MakeShape(*stars, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.35f}, 43);
     bv::Image* star = Picture(*stars, "StarIcon", "ui/star", {100, 100}, Theme::Accent);
     Theme::Place(*star->GetNode(), {0, 0.5f}, {40, 0}, {100, 100});
     menu.StarIcon = star->GetNode();
@@ -227,14 +210,14 @@ void BuildTimedButtons(Node& page, MainMenuManager& menu) {
 
 Node* BuildPassport(Node& page) {
     Node* passport = Theme::Place(*page.CreateChild("Passport"), {0.5f, 0}, {0, 880}, {420, 560});
-    Shape(*passport, bv::Image::Shape::RoundedRect, Theme::Outline, 36);
-    Node* cover = Fill(*passport, "Cover", 8);
-    Shape(*cover, bv::Image::Shape::RoundedRect, bv::Color::Rgb(0x8a1f3c), 30);
-    Node* frame = Fill(*cover, "Frame", 18);
-    auto* frameImage = Shape(*frame, bv::Image::Shape::RoundedRect, Theme::Accent, 20);
+    Theme::MakeShape(*passport, bv::Image::Shape::RoundedRect, Theme::Outline, 36);
+    Node* cover = Theme::MakeFill(*passport, "Cover", 8);
+    Theme::MakeShape(*cover, bv::Image::Shape::RoundedRect, bv::Color::Rgb(0x8a1f3c), 30);
+    Node* frame = Theme::MakeFill(*cover, "Frame", 18);
+    auto* frameImage = Theme::MakeShape(*frame, bv::Image::Shape::RoundedRect, Theme::Accent, 20);
     frameImage->color.a = 0.9f;
-    Node* inner = Fill(*frame, "Inner", 5);
-    Shape(*inner, bv::Image::Shape::RoundedRect, bv::Color::Rgb(0x8a1f3c), 16);
+    Node* inner = Theme::MakeFill(*frame, "Inner", 5);
+    Theme::MakeShape(*inner, bv::Image::Shape::RoundedRect, bv::Color::Rgb(0x8a1f3c), 16);
     Theme::MakeLabel(*inner, "PassportTxt", "PASSPORT", Theme::BodySize, {340, 70}, Theme::Accent)
         ->GetNode()
         ->transform.anchoredPosition = {0, 190};
@@ -272,7 +255,7 @@ void BuildFeaturePage(Node& page, const std::string& title, bool blue) {
 }
 
 Node* MakePage(Node& pages, const std::string& name) {
-    Node* page = Fill(pages, name);
+    Node* page = Theme::MakeFill(pages, name);
     page->Add<MainMenuTransition>();
     return page;
 }
@@ -289,8 +272,8 @@ void DrawPodium(Node& icon) {
         block->transform.pivot = {0.5f, 0};
         block->transform.anchoredPosition = {step.x, 0};
         block->transform.sizeDelta = {32, step.height};
-        Shape(*block, bv::Image::Shape::RoundedRect, step.place[0] == '1' ? Theme::Accent : Theme::PanelLight,
-              6);
+        Theme::MakeShape(*block, bv::Image::Shape::RoundedRect,
+                         step.place[0] == '1' ? Theme::Accent : Theme::PanelLight, 6);
     }
 }
 
@@ -304,14 +287,14 @@ struct PageButton {
 };
 
 void BuildLook(Node& button, const std::string& name, const PageButton& entry, bool active, bv::Node*& out) {
-    Node* look = Fill(button, name);
+    Node* look = Theme::MakeFill(button, name);
     look->transform.anchorMin = look->transform.anchorMax = {0.5f, 0.5f};
     look->transform.sizeDelta = {260, 200};
     float iconSize = active ? 120 : 96;
     if (active) {
         Node* disc = Theme::Place(*look->CreateChild("Disc"), {0.5f, 0.5f}, {0, -18}, {170, 170});
-        Shape(*disc, bv::Image::Shape::Circle, Theme::Outline);
-        Shape(*Fill(*disc, "Face", 8), bv::Image::Shape::Circle, Theme::AccentOrange);
+        Theme::MakeShape(*disc, bv::Image::Shape::Circle, Theme::Outline);
+        Theme::MakeShape(*Theme::MakeFill(*disc, "Face", 8), bv::Image::Shape::Circle, Theme::AccentOrange);
     }
     Node* icon = Theme::Place(*look->CreateChild("Icon"), {0.5f, 0.5f}, {0, active ? -18.f : -14.f},
                               {iconSize, iconSize});
@@ -336,19 +319,19 @@ void BuildLook(Node& button, const std::string& name, const PageButton& entry, b
 
 bv::Text* MissionBadge(Node& look, const std::string& name, const std::string& textName) {
     Node* badge = Theme::Place(*look.CreateChild(name), {0.5f, 0.5f}, {58, -64}, {64, 64});
-    Shape(*badge, bv::Image::Shape::Circle, Theme::Outline);
-    Shape(*Fill(*badge, "Face", 5), bv::Image::Shape::Circle, Theme::Wrong);
+    Theme::MakeShape(*badge, bv::Image::Shape::Circle, Theme::Outline);
+    Theme::MakeShape(*Theme::MakeFill(*badge, "Face", 5), bv::Image::Shape::Circle, Theme::Wrong);
     badge->SetActive(false);
     return Theme::MakeLabel(*badge, textName, "0", Theme::SmallSize - 4, {56, 56});
 }
 
 void BuildBottomBar(Node& canvas, Node& pages) {
     Node* bar = Theme::Place(*canvas.CreateChild("BottomBar"), {0.5f, 1}, {0, -110}, {1080, 220});
-    Shape(*bar, bv::Image::Shape::Rect, Theme::Outline, 0, true);
-    Node* strip = Fill(*bar, "Strip");
+    Theme::MakeShape(*bar, bv::Image::Shape::Rect, Theme::Outline, 0, true);
+    Node* strip = Theme::MakeFill(*bar, "Strip");
     strip->transform.sizeDelta = {0, -8};
     strip->transform.anchoredPosition = {0, -4};
-    Shape(*strip, bv::Image::Shape::Rect, bv::Color::Rgb(0x1c1450));
+    Theme::MakeShape(*strip, bv::Image::Shape::Rect, bv::Color::Rgb(0x1c1450));
 
     auto* manager = bar->Add<BottomMenuManager>();
     bv::Ref<BottomMenuManager> self(manager);
@@ -370,7 +353,7 @@ void BuildBottomBar(Node& canvas, Node& pages) {
         const PageButton& entry = buttons[i];
         Node* button =
             Theme::Place(*bar->CreateChild(entry.node), {0.125f + 0.25f * i, 0.5f}, {0, 0}, {270, 220});
-        Shape(*button, bv::Image::Shape::Rect, {0, 0, 0, 0}, 0, true);
+        Theme::MakeShape(*button, bv::Image::Shape::Rect, {0, 0, 0, 0}, 0, true);
         auto press = entry.press;
         int page = entry.index;
         button->Add<bv::Button>()->SetHandler(
@@ -401,7 +384,7 @@ Node* ModeOption(Node& panel, MainMenuManager& menu, const std::string& name, Ga
                  float y, const std::string& title, const std::string& description,
                  const std::function<void(Node& icon)>& drawIcon) {
     Node* option = Theme::Place(*panel.CreateChild(name), {0.5f, 0}, {0, y}, {780, 240});
-    Shape(*option, bv::Image::Shape::RoundedRect, color, 40, true);
+    Theme::MakeShape(*option, bv::Image::Shape::RoundedRect, color, 40, true);
     Node* icon = Theme::Place(*option->CreateChild("Icon"), {0, 0.5f}, {125, 0}, {180, 180});
     drawIcon(*icon);
     bv::Text* label = Theme::MakeLabel(*option, "Text", title, Theme::HeadingSize, {520, 90}, {0, 0, 0, 1},
@@ -430,15 +413,15 @@ Node* ModeOption(Node& panel, MainMenuManager& menu, const std::string& name, Ga
 }
 
 void IconDisc(Node& icon, bv::Color color) {
-    Shape(icon, bv::Image::Shape::Circle, Theme::Outline);
-    Shape(*Fill(icon, "Face", 7), bv::Image::Shape::Circle, color);
+    Theme::MakeShape(icon, bv::Image::Shape::Circle, Theme::Outline);
+    Theme::MakeShape(*Theme::MakeFill(icon, "Face", 7), bv::Image::Shape::Circle, color);
 }
 
 void BuildModeChooser(Node& canvas, MainMenuManager& menu) {
-    Node* chooser = Fill(canvas, "ModeSelectPanel");
+    Node* chooser = Theme::MakeFill(canvas, "ModeSelectPanel");
     chooser->SetActive(false);
-    Node* overlay = Fill(*chooser, "Overlay");
-    Shape(*overlay, bv::Image::Shape::Rect, Theme::Dim, 0, true);
+    Node* overlay = Theme::MakeFill(*chooser, "Overlay");
+    Theme::MakeShape(*overlay, bv::Image::Shape::Rect, Theme::Dim, 0, true);
 
     Node* panel = Theme::MakePanel(*chooser, "Panel", {900, 1140});
     Theme::Place(*panel, {0.5f, 0}, {0, 1010}, {900, 1140});
@@ -565,7 +548,7 @@ bool Swipe(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& er
 
 void Build(Node& canvas) {
     Theme::MakeBackground(canvas);
-    Node* pages = Fill(canvas, "Pages");
+    Node* pages = Theme::MakeFill(canvas, "Pages");
     Node* leaderboard = MakePage(*pages, "LeaderboardScreen");
     BuildFeaturePage(*leaderboard, "LEADERBOARD", true);
     Node* shop = MakePage(*pages, "ShopScreen");

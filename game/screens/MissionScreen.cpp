@@ -22,15 +22,6 @@ constexpr int kPanels = 4;
 constexpr float kPanelWidth = 880, kPanelHeight = 165, kPanelGap = 12, kListTop = 105;
 constexpr float kBigRewardTop = kListTop + kPanels * (kPanelHeight + kPanelGap) + 14;
 
-bv::Image* Shape(Node& node, bv::Image::Shape shape, bv::Color color, float radius = 0) {
-    auto* image = node.Add<bv::Image>();
-    image->shape = shape;
-    image->color = color;
-    image->cornerRadius = radius;
-    image->raycastTarget = false;
-    return image;
-}
-
 bv::Image* Picture(Node& parent, const std::string& name, const std::string& picture, Vec2 size,
                    bv::Color fallback) {
     Node* node = Theme::Place(*parent.CreateChild(name), {0.5f, 0.5f}, {0, 0}, size);
@@ -47,11 +38,11 @@ bv::Image* Picture(Node& parent, const std::string& name, const std::string& pic
 // A dark track with a horizontal fill "Fill" (returned) and the count "BarTxt" over it.
 bv::Image* MakeBar(Node& parent, Vec2 anchor, Vec2 at, Vec2 size, bv::Color color, bv::Text*& text) {
     Node* track = Theme::Place(*parent.CreateChild("BarTrack"), anchor, at, size);
-    Shape(*track, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.45f}, size.y / 2);
+    Theme::MakeShape(*track, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.45f}, size.y / 2);
     Node* fillNode = track->CreateChild("Bar");
     fillNode->transform.Stretch();
     fillNode->transform.sizeDelta = {-8, -8};
-    bv::Image* fill = Shape(*fillNode, bv::Image::Shape::RoundedRect, color, (size.y - 8) / 2);
+    bv::Image* fill = Theme::MakeShape(*fillNode, bv::Image::Shape::RoundedRect, color, (size.y - 8) / 2);
     fill->fill = bv::Image::Fill::Horizontal;
     fill->fillOrigin = 0;
     fill->fillAmount = 0;
@@ -63,7 +54,7 @@ DailyMission* BuildPanel(Node& list, MissionManager& manager, int index) {
     const float top = kListTop + index * (kPanelHeight + kPanelGap) + kPanelHeight / 2;
     Node* panel = Theme::Place(*list.CreateChild("DailyMission" + std::to_string(index + 1)), {0.5f, 0},
                                {0, top}, {kPanelWidth, kPanelHeight});
-    Shape(*panel, bv::Image::Shape::RoundedRect, Theme::Panel, 28);
+    Theme::MakeShape(*panel, bv::Image::Shape::RoundedRect, Theme::Panel, 28);
     auto* mission = panel->Add<DailyMission>();
     mission->MissionManager = &manager;
 
@@ -102,7 +93,7 @@ DailyMission* BuildPanel(Node& list, MissionManager& manager, int index) {
 BigRewardMission* BuildBigReward(Node& content, MissionManager& manager) {
     Node* box = Theme::Place(*content.CreateChild("BigRewardMission"), {0.5f, 0}, {0, kBigRewardTop + 110},
                              {kPanelWidth, 220});
-    Shape(*box, bv::Image::Shape::RoundedRect, Theme::Panel, 28);
+    Theme::MakeShape(*box, bv::Image::Shape::RoundedRect, Theme::Panel, 28);
     auto* big = box->Add<BigRewardMission>();
     big->MissionManager = &manager;
 

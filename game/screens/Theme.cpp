@@ -38,33 +38,17 @@ Color Darker(Color c, float k) {
     return {c.r * (1 - k), c.g * (1 - k), c.b * (1 - k), c.a};
 }
 
-// A child covering its parent, inset by `inset` canvas pixels on every side.
-Node* Fill(Node& parent, const std::string& name, float inset = 0) {
-    Node* node = parent.CreateChild(name);
-    node->transform.Stretch();
-    node->transform.sizeDelta = {-2 * inset, -2 * inset};
-    return node;
-}
-
-Image* Shape(Node& node, Image::Shape shape, Color color, float radius = 0, bool raycast = false) {
-    auto* image = node.Add<Image>();
-    image->shape = shape;
-    image->color = color;
-    image->cornerRadius = radius;
-    image->raycastTarget = raycast;
-    return image;
-}
-
 // An outlined rounded box with a glossy top band, as the pictures are drawn.
 void DrawBox(Node& node, Color color, float radius) {
-    Shape(node, Image::Shape::RoundedRect, Theme::Outline, radius, true);
-    Node* face = Fill(node, "Face", OutlineWidth);
-    Shape(*face, Image::Shape::RoundedRect, color, radius - OutlineWidth);
+    Theme::MakeShape(node, Image::Shape::RoundedRect, Theme::Outline, radius, true);
+    Node* face = Theme::MakeFill(node, "Face", OutlineWidth);
+    Theme::MakeShape(*face, Image::Shape::RoundedRect, color, radius - OutlineWidth);
     Node* shine = face->CreateChild("Shine");
     auto& t = shine->transform;
     t.anchorMin = {0, 0.55f}, t.anchorMax = {1, 1};
     t.sizeDelta = {-24, -16};
-    Shape(*shine, Image::Shape::RoundedRect, {1, 1, 1, 0.22f}, std::max(4.f, radius - 2 * OutlineWidth));
+    Theme::MakeShape(*shine, Image::Shape::RoundedRect, {1, 1, 1, 0.22f},
+                     std::max(4.f, radius - 2 * OutlineWidth));
 }
 
 const char* ButtonPicture(Theme::ButtonStyle style) {
@@ -158,7 +142,7 @@ bool Theme::UsePicture(Image& image, const std::string& name) {
 
 Node* Theme::MakeBackground(Node& parent, const std::string& name) {
     static const bv::PicturePtr background = BackgroundPicture();
-    Node* node = Fill(parent, name);
+    Node* node = Theme::MakeFill(parent, name);
     auto* image = node->Add<Image>();
     image->SetPicture(background, "theme/background");
     image->raycastTarget = false;
@@ -215,8 +199,8 @@ Node* Theme::MakeIconButton(Node& parent, const std::string& name, const std::st
     if (picture) {
         PictureImage(*node, picture, icon, true)->preserveAspect = true;
     } else {
-        Shape(*node, Image::Shape::Circle, Outline, 0, true);
-        Shape(*Fill(*node, "Face", OutlineWidth), Image::Shape::Circle, Wrong);
+        Theme::MakeShape(*node, Image::Shape::Circle, Outline, 0, true);
+        Theme::MakeShape(*Theme::MakeFill(*node, "Face", OutlineWidth), Image::Shape::Circle, Wrong);
         MakeLabel(*node, "Label", fallbackText, static_cast<int>(size.y * 0.45f), size * 0.8f);
     }
     node->Add<bv::Button>()->SetHandler(handlerName, std::move(onClick));
@@ -237,10 +221,10 @@ Node* Theme::MakeRibbon(Node& parent, const std::string& name, const std::string
             Node* tail =
                 Place(*node->CreateChild(side ? "TailRight" : "TailLeft"), {side ? 1.f : 0.f, 0.62f},
                       {side ? -size.x * 0.06f : size.x * 0.06f, 0}, {size.x * 0.14f, size.y * 0.62f});
-            Shape(*tail, Image::Shape::Rect, Outline);
-            Shape(*Fill(*tail, "Face", 6), Image::Shape::Rect, Darker(band, 0.2f));
+            Theme::MakeShape(*tail, Image::Shape::Rect, Outline);
+            Theme::MakeShape(*Theme::MakeFill(*tail, "Face", 6), Image::Shape::Rect, Darker(band, 0.2f));
         }
-        Node* front = Fill(*node, "Band");
+        Node* front = Theme::MakeFill(*node, "Band");
         front->transform.sizeDelta = {-size.x * 0.14f, -size.y * 0.18f};
         front->transform.anchoredPosition = {0, size.y * 0.09f};
         DrawBox(*front, band, 14);
@@ -254,7 +238,7 @@ Node* Theme::MakeRibbon(Node& parent, const std::string& name, const std::string
 Node* Theme::MakeCounter(Node& parent, const std::string& name, const std::string& icon,
                          const std::string& textName, const std::string& value, Color iconColor, Vec2 size) {
     Node* node = Place(*parent.CreateChild(name), {0.5f, 0.5f}, {0, 0}, size);
-    Shape(*node, Image::Shape::RoundedRect, {0, 0, 0, 0.35f}, size.y / 2);
+    Theme::MakeShape(*node, Image::Shape::RoundedRect, {0, 0, 0, 0.35f}, size.y / 2);
     Node* iconNode =
         Place(*node->CreateChild("Icon"), {0, 0.5f}, {size.y * 0.45f, 0}, {size.y * 1.1f, size.y * 1.1f});
     bv::PicturePtr picture =
@@ -262,9 +246,10 @@ Node* Theme::MakeCounter(Node& parent, const std::string& name, const std::strin
     if (picture) {
         PictureImage(*iconNode, picture, icon, false)->preserveAspect = true;
     } else {
-        Shape(*iconNode, Image::Shape::Circle, Outline);
-        Shape(*Fill(*iconNode, "Face", 6), Image::Shape::Circle, iconColor);
-        Shape(*Fill(*iconNode, "Shine", size.y * 0.3f), Image::Shape::Circle, Lighter(iconColor, 0.45f));
+        Theme::MakeShape(*iconNode, Image::Shape::Circle, Outline);
+        Theme::MakeShape(*Theme::MakeFill(*iconNode, "Face", 6), Image::Shape::Circle, iconColor);
+        Theme::MakeShape(*Theme::MakeFill(*iconNode, "Shine", size.y * 0.3f), Image::Shape::Circle,
+                         Lighter(iconColor, 0.45f));
     }
     auto* text = MakeLabel(*node, textName, value, static_cast<int>(size.y * 0.5f),
                            {size.x - size.y * 1.2f, size.y}, TextLight, true, bv::Text::Align::Center);
@@ -276,13 +261,13 @@ Theme::Dialog Theme::MakeDialog(Node& parent, const std::string& name, const std
                                 Vec2 panelSize, const std::string& closeHandler,
                                 std::function<void()> onClose) {
     Dialog d;
-    d.root = Fill(parent, name);
-    Shape(*d.root, Image::Shape::Rect, Dim, 0, true);  // swallows taps meant for the screen behind
+    d.root = Theme::MakeFill(parent, name);
+    Theme::MakeShape(*d.root, Image::Shape::Rect, Dim, 0, true);  // swallows taps meant for the screen behind
     d.panel = MakePanel(*d.root, "Panel", panelSize);
     d.title = MakeRibbon(*d.panel, "Title", title, std::min(panelSize.x + 80, 860.f));
     Place(*d.title, {0.5f, 0}, {0, 0}, d.title->transform.sizeDelta);
     float ribbonBelow = d.title->transform.sizeDelta.y / 2;
-    d.body = Fill(*d.panel, "Body", 40);
+    d.body = Theme::MakeFill(*d.panel, "Body", 40);
     d.body->transform.sizeDelta.y -= ribbonBelow;
     d.body->transform.anchoredPosition = {0, -ribbonBelow / 2};
     if (!closeHandler.empty()) {
@@ -299,16 +284,16 @@ Theme::Dialog Theme::MakeDialog(Node& parent, const std::string& name, const std
 
 bv::Slider* Theme::MakeProgressBar(Node& parent, const std::string& name, Vec2 size, Color fill) {
     Node* node = Place(*parent.CreateChild(name), {0.5f, 0.5f}, {0, 0}, size);
-    Shape(*node, Image::Shape::RoundedRect, Outline, size.y / 2);
-    Node* track = Fill(*node, "Track", 6);
-    Shape(*track, Image::Shape::RoundedRect, Darker(Panel, 0.45f), size.y / 2 - 6);
-    Node* fillNode = Fill(*node, "Fill", 6);
-    auto* fillImage = Shape(*fillNode, Image::Shape::RoundedRect, fill, size.y / 2 - 6);
+    Theme::MakeShape(*node, Image::Shape::RoundedRect, Outline, size.y / 2);
+    Node* track = Theme::MakeFill(*node, "Track", 6);
+    Theme::MakeShape(*track, Image::Shape::RoundedRect, Darker(Panel, 0.45f), size.y / 2 - 6);
+    Node* fillNode = Theme::MakeFill(*node, "Fill", 6);
+    auto* fillImage = Theme::MakeShape(*fillNode, Image::Shape::RoundedRect, fill, size.y / 2 - 6);
     fillImage->fill = Image::Fill::Horizontal;
     Node* shine = fillNode->CreateChild("Shine");
     shine->transform.anchorMin = {0, 0.55f}, shine->transform.anchorMax = {1, 0.85f};
     shine->transform.sizeDelta = {-size.y, 0};
-    Shape(*shine, Image::Shape::RoundedRect, {1, 1, 1, 0.25f}, size.y / 6);
+    Theme::MakeShape(*shine, Image::Shape::RoundedRect, {1, 1, 1, 0.25f}, size.y / 6);
     auto* slider = node->Add<bv::Slider>();
     slider->fillImage = fillImage;
     slider->SetValue(0);
@@ -317,13 +302,30 @@ bv::Slider* Theme::MakeProgressBar(Node& parent, const std::string& name, Vec2 s
 
 Image* Theme::MakeClock(Node& parent, const std::string& name, const std::string& textName, float size) {
     Node* node = Place(*parent.CreateChild(name), {0.5f, 0.5f}, {0, 0}, {size, size});
-    Shape(*node, Image::Shape::Circle, Outline);
-    Shape(*Fill(*node, "Face", 8), Image::Shape::Circle, Darker(Panel, 0.35f));
-    auto* fill = Shape(*Fill(*node, "Fill", 16), Image::Shape::Circle, Accent);
+    Theme::MakeShape(*node, Image::Shape::Circle, Outline);
+    Theme::MakeShape(*Theme::MakeFill(*node, "Face", 8), Image::Shape::Circle, Darker(Panel, 0.35f));
+    auto* fill = Theme::MakeShape(*Theme::MakeFill(*node, "Fill", 16), Image::Shape::Circle, Accent);
     fill->fill = Image::Fill::Radial;
     fill->fillOrigin = 0;
     fill->fillClockwise = true;
-    Shape(*Fill(*node, "Hub", size * 0.2f), Image::Shape::Circle, Outline);
+    Theme::MakeShape(*Theme::MakeFill(*node, "Hub", size * 0.2f), Image::Shape::Circle, Outline);
     MakeLabel(*node, textName, "", static_cast<int>(size * 0.34f), {size * 0.6f, size * 0.5f});
     return fill;
+}
+
+bv::Node* Theme::MakeFill(bv::Node& parent, const std::string& name, float inset) {
+    bv::Node* node = parent.CreateChild(name);
+    node->transform.Stretch();
+    node->transform.sizeDelta = {-2 * inset, -2 * inset};
+    return node;
+}
+
+bv::Image* Theme::MakeShape(bv::Node& node, bv::Image::Shape shape, bv::Color color, float radius,
+                            bool takesInput) {
+    auto* image = node.Add<bv::Image>();
+    image->shape = shape;
+    image->color = color;
+    image->cornerRadius = radius;
+    image->raycastTarget = takesInput;
+    return image;
 }

@@ -32,6 +32,12 @@ class Theme {
     // `offset` canvas pixels from there (y down), at `size`.
     static bv::Node* Place(bv::Node& node, bv::Vec2 anchor, bv::Vec2 offset, bv::Vec2 size);
 
+    // A drawn shape on `node` (taking no input unless asked).
+    static bv::Image* MakeShape(bv::Node& node, bv::Image::Shape shape, bv::Color color, float radius = 0,
+                                bool takesInput = false);
+    // A child `name` filling its parent, `inset` canvas pixels in from every edge.
+    static bv::Node* MakeFill(bv::Node& parent, const std::string& name, float inset = 0);
+
     // Sets the picture when the asset exists; false (the image keeps its drawn shape, no error
     // log) when it does not.
     static bool UsePicture(bv::Image& image, const std::string& name);
