@@ -499,6 +499,11 @@ size_t Database::ListenerCount() const {
     return listenersById_.size();
 }
 
+void Database::Atomically(const std::function<void()>& work) {
+    std::lock_guard lock(mutex_);
+    work();
+}
+
 void Database::Flush() {
     if (store_)
         store_->Flush();

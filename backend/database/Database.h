@@ -59,6 +59,11 @@ class Database {
     void CancelListeners(std::string_view path, const std::string& message);
     size_t ListenerCount() const;
 
+    // Runs `work` with the instance locked: its reads and writes see no other thread's change in
+    // between (listeners fire inside it as usual). Same rule as for handlers: `work` must not
+    // block waiting for another thread that uses this instance.
+    void Atomically(const std::function<void()>& work);
+
     // Blocks until every write accepted before the call is durable.
     void Flush();
 

@@ -21,6 +21,7 @@
 #include "services/database/DatabaseProvider.h"
 #include "services/database/InProcessDatabaseService.h"
 #include "services/identity/InProcessIdentityService.h"
+#include "services/matchmaking/InProcessMatchmakingService.h"
 #include "services/push/InProcessPushService.h"
 #include "services/social/InProcessSocialService.h"
 #include "services/time/SntpClient.h"
@@ -134,6 +135,7 @@ ServiceHub::~ServiceHub() {
     ads_.reset();
     push_.reset();
     social_.reset();
+    matchmaking_.reset();
     identity_.reset();
     auth_.reset();
     memoryClients_.clear();
@@ -243,6 +245,18 @@ IdentityService& ServiceHub::Identity() {
             std::make_unique<InProcessIdentityService>(backend, (dataDir_ / "identity-grant").string());
     }
     return *identity_;
+}
+
+MatchmakingService& ServiceHub::Matchmaking() {
+    if (!matchmaking_) {
+        matchmaking_ =
+            std::make_unique<InProcessMatchmakingService>([this]() -> std::shared_ptr<backend::Database> {
+                auto client = Database("game", Settings::GameDatabaseUrl.Get());
+                auto* inProcess = dynamic_cast<InProcessDatabaseService*>(client.get());
+                return inProcess ? inProcess->Backend() : nullptr;
+            });
+    }
+    return *matchmaking_;
 }
 
 SocialService& ServiceHub::Social() {

@@ -30,6 +30,7 @@ class AuthService;
 class DatabaseProvider;
 class DatabaseService;
 class IdentityService;
+class MatchmakingService;
 class NetworkTimeService;
 class PushService;
 class SocialService;
@@ -49,6 +50,9 @@ class ServiceHub {
     // again for a name gives the same client.
     std::shared_ptr<DatabaseService> Database(const std::string& instanceName, const std::string& url);
     IdentityService& Identity();
+    // The service that pairs the players of the game database's queue (the embedded one serves
+    // the instance that Database("game", Settings::GameDatabaseUrl) gives).
+    MatchmakingService& Matchmaking();
     SocialService& Social();
     PushService& Push();
     AdsService& Ads();
@@ -73,6 +77,7 @@ class ServiceHub {
     std::set<std::string> memoryDatabaseNames_;
     std::unique_ptr<AuthService> auth_;
     std::unique_ptr<IdentityService> identity_;
+    std::unique_ptr<MatchmakingService> matchmaking_;
     std::unique_ptr<SocialService> social_;
     std::unique_ptr<PushService> push_;
     std::unique_ptr<AdsService> ads_;

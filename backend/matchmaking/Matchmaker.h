@@ -1,0 +1,99 @@
+#pragma once
+// The matchmaking service of the game database: it pairs the players waiting in the queue
+// "matchmaking/{playerId}" and starts a game for each pair. It knows nothing of the game beyond
+// these nodes, so an embedded game and a server host the same component.
+//
+// The queue, written by the game clients:
+//   matchmaking/{playerId} = {"friendId": "", "timestamp": 0}   waiting for anyone
+//   matchmaking/{playerId} = {"friendId": "{id}", ...}           waiting for that friend only
+//   matchmaking/{playerId} = "{gameId}"                           this service's answer
+// A waiting entry for anyone is paired with the entry for anyone that has waited longest (ties by
+// key); one that names a friend only with that friend's entry, and only when it names this player
+// in turn. For each pair the service makes a game ID (a fresh push key, usable as a path segment)
+// and writes, in this order:
+//   games/{gameId} = {"gameInfo": {"gameId": "{gameId}", "playersIds": ["{older}", "{newer}"],
+//                                  "localPlayerId": ""},
+//                     "turn": "{one of the two, drawn at random}"}
+//   matchmaking/{older} = "{gameId}", matchmaking/{newer} = "{gameId}"
+// The clients remove their entries themselves once they have read the answer.
+//
+// Age: clients write 0 as timestamp, so an entry's age counts from the moment this service first
+// saw it in its present form (by `clock`). An entry older than `entryLimitSeconds` is removed and
+// never paired, so a client that went away without leaving the queue is never handed to a live
+// player; an answer nobody took is removed the same way. An entry that is neither a waiting
+// object with a text friendId nor an answer string is removed at once.
+//
+// Running: the service listens to "matchmaking" and serves every change of the queue on the
+// thread that made it, with the database locked, so pairing is atomic with respect to other
+// writers and answers are in the database before that write returns. Entries only grow old while
+// nothing changes, so a host calls Sweep() now and then (a server on a timer); without it a stale
+// entry is removed at the next change of the queue, before any pairing. Thread-safe.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "backend/database/Database.h"
+
+namespace bv::backend {
+
+struct MatchmakerOptions {
+    double entryLimitSeconds = 30;
+    // Seconds on a steady clock; empty: std::chrono::steady_clock.
+    std::function<double()> clock;
+    // Whether the older of a pair builds the first quiz; empty: a fair random draw.
+    std::function<bool()> olderTakesTurn;
+};
+
+struct MatchmakerStats {
+    size_t waiting = 0;  // entries waiting for an opponent after the last pass
+    uint64_t gamesCreated = 0;
+    uint64_t entriesRemoved = 0;  // stale or malformed
+};
+
+class Matchmaker {
+  public:
+    static constexpr const char* kQueuePath = "matchmaking";
+    static constexpr const char* kGamesPath = "games";
+
+    // Serves the queue of `database` from now on (entries already there are served at once).
+    static std::unique_ptr<Matchmaker> Start(std::shared_ptr<Database> database,
+                                             MatchmakerOptions options = {});
+    // Stops listening; no pass runs after it returns.
+    ~Matchmaker();
+
+    Matchmaker(const Matchmaker&) = delete;
+    Matchmaker& operator=(const Matchmaker&) = delete;
+
+    // One pass now: stale entries removed, then waiting pairs served.
+    void Sweep();
+    MatchmakerStats Stats() const;
+
+  private:
+    struct Seen {
+        double since = 0;
+        std::string json;
+    };
+    Matchmaker(std::shared_ptr<Database> database, MatchmakerOptions options);
+    // Under the database lock. A pass that writes serves the queue again (its own writes come
+    // back as changes); a nested call only asks for that.
+    void Serve();
+    void ServeOnce();
+    void CreateGame(const std::string& older, const std::string& newer);
+    double Now() const;
+
+    std::shared_ptr<Database> database_;
+    MatchmakerOptions options_;
+    ListenerId listener_ = 0;
+    // Guarded by the database lock (every pass runs under it).
+    std::map<std::string, Seen> seen_;
+    bool serving_ = false;
+    bool again_ = false;
+    std::atomic<size_t> waiting_{0};
+    std::atomic<uint64_t> gamesCreated_{0};
+    std::atomic<uint64_t> entriesRemoved_{0};
+};
+
+}  // namespace bv::backend
