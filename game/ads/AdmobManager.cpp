@@ -108,19 +108,23 @@ void AdmobManager::ShowInterstitial() {
     bv::Log::Info("Show Ad");
     if (!interstitial)
         return;
-    if (interstitial->IsLoaded())
+    if (interstitial->IsLoaded()) {
+        fullScreenAdShowing_ = true;
         interstitial->Show();
-    else
+    } else
         RequestInterstitial();
 }
 
-void AdmobManager::ShowRewardedVideo(std::function<bool(bool)> callback) {
+void AdmobManager::ShowRewardedVideo(std::function<bool(bool)> callback, std::function<void()> closedEarly) {
     RewardedMethod = std::move(callback);
+    RewardedClosedEarly = std::move(closedEarly);
     if (!rewardedAd)
         return;
-    if (rewardedAd->IsLoaded())
+    if (rewardedAd->IsLoaded()) {
+        fullScreenAdShowing_ = true;
+        rewardEarned_ = false;
         rewardedAd->Show();
-    else
+    } else
         RequestRewardedVideo();
 }
 
@@ -165,6 +169,7 @@ void AdmobManager::HandleInterstitialOpened() {
 
 void AdmobManager::HandleInterstitialClosed() {
     bv::Log::Info("HandleAdClosed event received");
+    fullScreenAdShowing_ = false;
     RequestInterstitial();
 }
 
@@ -183,17 +188,25 @@ void AdmobManager::HandleRewardedAdOpening() {
 
 void AdmobManager::HandleRewardedAdFailedToShow(const std::string& message) {
     bv::Log::Info("HandleRewardedAdFailedToShow event received with message: " + message);
+    fullScreenAdShowing_ = false;
 }
 
 void AdmobManager::HandleUserEarnedReward(const bv::services::AdReward& reward) {
     bv::Log::Info("HandleRewardedAdRewarded event received for " + AmountText(reward.amount) + " " +
                   reward.type);
     isRewardedVideoPlaying = false;
+    rewardEarned_ = true;
     if (RewardedMethod)
         RewardedMethod(true);
 }
 
 void AdmobManager::HandleRewardedAdClosed() {
     bv::Log::Info("HandleRewardedAdClosed event received");
+    bool wasShowing = fullScreenAdShowing_;
+    fullScreenAdShowing_ = false;
+    // Taken out first: the decline it runs may ask for another video.
+    auto closedEarly = std::exchange(RewardedClosedEarly, nullptr);
     RequestRewardedVideo();
+    if (wasShowing && !rewardEarned_ && closedEarly)
+        closedEarly();
 }

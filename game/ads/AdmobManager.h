@@ -11,7 +11,11 @@
 // earned-reward event of a video watched to its end. A video that was not loaded, fails to show or
 // is closed early never calls it, and a later request replaces an earlier callback. The callback
 // may run after the asking screen is gone (a scene change while the video plays), so it should
-// hold a bv::Ref to its screen rather than a bare pointer.
+// hold a bv::Ref to its screen rather than a bare pointer. A screen with a declining path passes
+// `closedEarly` too: it runs once when the video closes without its reward.
+//
+// FullScreenAdShowing() is true from the show of an interstitial or rewarded video until its
+// close: the game holds its clocks meanwhile.
 //
 // Persistent: created in the start-up scene; a later copy destroys itself on enable. Reached as
 // AdmobManager::Instance (null before the start-up scene and after the sign-out reset). Main
@@ -37,12 +41,16 @@ class AdmobManager : public BaseManager {
     bool isRewardedVideoPlaying = false;
     // The callback of the last ShowRewardedVideo request; its result is ignored.
     std::function<bool(bool)> RewardedMethod;
+    // Runs when the last requested video closes without its reward.
+    std::function<void()> RewardedClosedEarly;
 
     // Shows the interstitial unless NoAds is set; with none loaded it starts a load instead.
     void ShowInterstitial();
     // Shows the rewarded video; `callback(true)` runs when the player earns the reward. With none
     // loaded nothing is shown, a load starts and the callback is not called.
-    void ShowRewardedVideo(std::function<bool(bool)> callback);
+    void ShowRewardedVideo(std::function<bool(bool)> callback, std::function<void()> closedEarly = {});
+    // An interstitial or a rewarded video is on screen.
+    bool FullScreenAdShowing() const { return fullScreenAdShowing_; }
     // Requests a banner ad unless NoAds is set (or no profile exists); it shows itself once loaded.
     void LoadBanner();
     void ShowBanner();
@@ -72,4 +80,8 @@ class AdmobManager : public BaseManager {
     void HandleRewardedAdFailedToShow(const std::string& message);
     void HandleUserEarnedReward(const bv::services::AdReward& reward);
     void HandleRewardedAdClosed();
+
+  private:
+    bool fullScreenAdShowing_ = false;
+    bool rewardEarned_ = false;
 };

@@ -68,10 +68,7 @@ void AdInGamePopup::ShowCountdown() {
 
 bool AdInGamePopup::VideoOnScreen() const {
     const AdmobManager* ads = AdmobManager::Instance;
-    // A shown video is used up, so the ad reads as not loaded until the next one has loaded after
-    // its close; the playing flag alone would stay set after a video closed early.
-    return videoAsked_ && ads && ads->isRewardedVideoPlaying && ads->rewardedAd &&
-           !ads->rewardedAd->IsLoaded();
+    return videoAsked_ && ads && ads->FullScreenAdShowing();
 }
 
 void AdInGamePopup::OnCoinBtnClick() {
@@ -93,21 +90,27 @@ void AdInGamePopup::OnWatchVideoBtnClick() {
         return;
     videoAsked_ = true;
     bv::Ref<AdInGamePopup> self(this);
-    AdmobManager::Instance->ShowRewardedVideo([self](bool watched) {
-        AdInGamePopup* offer = self.Get();
-        // The game went on or ended while the video played: nothing is left to continue.
-        if (!offer || !offer->open_)
-            return false;
-        offer->videoAsked_ = false;
-        if (!watched) {
-            offer->OnClose(false);
-            return false;
-        }
-        bv::Log::Info("Change Question");
-        offer->VideoAdCount -= 1;
-        offer->ContinueGame();
-        return true;
-    });
+    // The game went on or ended while the video played: nothing is left to continue.
+    auto stillOpen = [self] { return self && self->open_; };
+    AdmobManager::Instance->ShowRewardedVideo(
+        [self, stillOpen](bool watched) {
+            if (!stillOpen())
+                return false;
+            self->videoAsked_ = false;
+            if (!watched) {
+                self->OnClose(false);
+                return false;
+            }
+            bv::Log::Info("Change Question");
+            self->VideoAdCount -= 1;
+            self->ContinueGame();
+            return true;
+        },
+        // A video closed before its end declines the offer, with no interstitial after it.
+        [self, stillOpen] {
+            if (stillOpen())
+                self->OnClose(false);
+        });
 }
 
 void AdInGamePopup::ContinueGame() {

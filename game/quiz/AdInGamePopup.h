@@ -14,7 +14,7 @@
 // game (QuizManager::ContinueGame) and hides the offer; with fewer coins it does nothing and the
 // countdown runs on. OnWatchVideoBtnClick / OnVideoAdBtnClick ask for a rewarded video; watched
 // to its end it logs "Change Question", VideoAdCount falls by 1, the game continues and the offer
-// hides; reported as not watched it declines without an ad (OnClose(false)). The countdown stands
+// hides; closed before its end it declines without an ad (OnClose(false)). The countdown stands
 // still while the video it asked for is on screen.
 //
 // Declining, OnClose(ShowAd) (the countdown reaching 0 declines with true): hide (countdown

@@ -57,10 +57,9 @@ void CM_GameEnd::SetValue(QuizContent& panel) {
 void CM_GameEnd::OnCloseBtnClick() {
     if (closing_)
         return;
+    // Closing ends the game's hold (QuizManager::IsHeld): the clock and the question change go on
+    // from where they stood.
     closing_ = true;
-    if (Mode() != GameType::ChallangeMode)
-        if (QuizContent* panel = content.Get())
-            panel->StartTimer(true);
     StopAllTasks();
     CancelInvoke("PlayTitle");
     double at = 0;

@@ -6,11 +6,12 @@
 //   "Dialogs/AreYouSureDialog"  a question panel's close button, any mode; stay =
 //                               OnCloseBtnClick, quit = OnConfirmClick(0)
 //
-// - SetValue(content) (quit dialog only): remembers the panel whose clock was stopped and comes to
-//   the front.
-// - OnCloseBtnClick: unless the game is one against one, restarts the remembered panel's clock
-//   (when the panel still exists); the dialog then plays its closing animation and destroys
-//   itself. Taps after that do nothing.
+// - SetValue(content) (quit dialog only): remembers the panel whose close button opened it and
+//   comes to the front. While the quit dialog is open and not closing the game holds
+//   (QuizManager::IsHeld): no clock moves and a question change stands still.
+// - OnCloseBtnClick (Stay): the hold ends, so the clock and the question change go on from where
+//   they stood; the dialog then plays its closing animation and destroys itself. Taps after that
+//   do nothing.
 // - OnConfirmClick(cnt): Player.CM_State += cnt (the ClassicMode progress track), profile and
 //   missions saved, an interstitial, then ClassicMode goes back to the category screen
 //   (QuizManager::GoToCategory) and the other modes to the main menu (QuizManager::GoToHome).

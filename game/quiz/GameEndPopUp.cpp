@@ -78,21 +78,27 @@ void GameEndPopUp::OnVideoAdClick() {
     if (!AdmobManager::Instance)
         return;
     bv::Ref<GameEndPopUp> self(this);
-    AdmobManager::Instance->ShowRewardedVideo([self](bool watched) {
-        GameEndPopUp* dialog = self.Get();
-        // The dialog went with its scene while the video played: the game's stars are gone too.
-        if (!dialog)
-            return false;
-        if (!watched) {
-            dialog->OnClose(false);
-            return false;
-        }
-        dialog->stars *= 2;
-        dialog->ShowStars();
-        if (QuizManager::Instance)
-            QuizManager::Instance->RAT_GoalMultiply(2);
-        return true;
-    });
+    AdmobManager::Instance->ShowRewardedVideo(
+        [self](bool watched) {
+            GameEndPopUp* dialog = self.Get();
+            // The dialog went with its scene while the video played: the game's stars are gone too.
+            if (!dialog)
+                return false;
+            if (!watched) {
+                dialog->OnClose(false);
+                return false;
+            }
+            dialog->stars *= 2;
+            dialog->ShowStars();
+            if (QuizManager::Instance)
+                QuizManager::Instance->RAT_GoalMultiply(2);
+            return true;
+        },
+        // A video closed before its end declines: the dialog closes with no interstitial.
+        [self] {
+            if (GameEndPopUp* dialog = self.Get())
+                dialog->OnClose(false);
+        });
 }
 
 void GameEndPopUp::OnClose(bool ShowAd) {

@@ -12,7 +12,7 @@
 //   "06_Loading" in the same mode (which spends the next life).
 // - OnVideoAdClick: a rewarded video; watched to its end the dialog shows twice its stars and
 //   QuizManager::RAT_GoalMultiply(2) pays the game's stars once more; the dialog stays open and
-//   may be used again. A video reported as not watched closes without an ad (OnClose(false)).
+//   may be used again. A video closed before its end closes without an ad (OnClose(false)).
 // - OnClose(ShowAd): logs "Close Called", an interstitial when ShowAd, then QuizManager::GoToHome.
 // - Hidden or destroyed: the game speed goes back to normal (time scale 1).
 // The dialog leaves with its scene (every button but the video leaves it). Main thread only.

@@ -126,7 +126,7 @@ void QuizContent::Update() {
     if (!StartTime)
         return;
     QuizManager* qm = QuizManager::Instance;
-    if (qm && qm->isGameOver)
+    if (qm && (qm->isGameOver || qm->IsHeld()))
         return;
     switch (CurrentMode()) {
         case GameType::RaceAgainstTime:
@@ -157,8 +157,7 @@ void QuizContent::Update() {
 
 bool QuizContent::AcceptsAnswers() const {
     QuizManager* qm = QuizManager::Instance;
-    return GetNode()->ActiveInHierarchy() && StartTime && !decided_ &&
-           !(qm && (qm->isGameOver || qm->isPause));
+    return GetNode()->ActiveInHierarchy() && StartTime && !decided_ && (!qm || qm->ClockRuns());
 }
 
 std::string QuizContent::OptionText(int option) const {
@@ -181,6 +180,10 @@ void QuizContent::SelectAnswer(int option) {
         bv::Log::Error("No option " + std::to_string(option) + " on this question");
         return;
     }
+    // A pick counts only while the question's clock runs: not in the second before it starts, not
+    // under the quit dialog or an ad.
+    if (option >= 0 && !AcceptsAnswers())
+        return;
     GameType mode = CurrentMode();
     if (!Power_2X_Active)
         DisableAll();
@@ -246,7 +249,7 @@ void QuizContent::GoOn(bool wasCorrect) {
             StartTime = false;
             if (!wasCorrect && !qm->IsLastQuestion()) {
                 qm->DidAnswerAllCorrect = false;
-                Invoke("ShowAdPopUp", ContinueOfferDelay, [this] { ShowAdPopUp(); });
+                StartTask(ShowAdPopUpAfter(ContinueOfferDelay));
             } else {
                 qm->ChangeQuestion(-1);
             }
@@ -276,16 +279,15 @@ void QuizContent::EliminateOption(int cnt) {
 }
 
 void QuizContent::CloseGame() {
-    QuizManager* qm = QuizManager::Instance;
-    bool wasRunning = StartTime;
-    if (CurrentMode() != GameType::ChallangeMode)
-        StartTime = false;
-    bv::Node* parent = qm && qm->canvas ? qm->canvas.Get() : GetNode()->Parent();
-    bv::Node* dialog =
-        parent ? bv::Engine::Current().Instantiate("Dialogs/AreYouSureDialog", *parent) : nullptr;
-    // Without the dialog the player stays in the game.
-    if (!dialog)
-        StartTime = wasRunning;
+    // The quit dialog holds the game (QuizManager's hold rule) until the player stays or quits.
+    if (QuizManager* qm = QuizManager::Instance)
+        qm->OpenQuitDialog(*this);
+}
+
+bv::Task QuizContent::ShowAdPopUpAfter(double seconds) {
+    if (QuizManager* qm = QuizManager::Instance)
+        co_await qm->PlaySeconds(seconds);
+    ShowAdPopUp();
 }
 
 void QuizContent::ShowAdPopUp() {
@@ -294,8 +296,8 @@ void QuizContent::ShowAdPopUp() {
 }
 
 void QuizContent::FlyOut() {
-    if (closeButton)
-        closeButton->interactable = false;
+    // The close button stays, and takes taps, until the next panel's covers it: the quit dialog
+    // may open during a question change.
     double delay = 0;
     auto shrink = [&](bv::Node& node) {
         bv::Tweens::Scale(node, 0.f, 0.25).SetEase(bv::Ease::InBack).SetDelay(delay);

@@ -60,16 +60,18 @@ class QuizContent : public bv::Behaviour {
     // Removes `cnt` enabled wrong options (fewer when fewer are left).
     void EliminateOption(int cnt);
     void StartTimer(bool active) { StartTime = active; }
-    // The close button: stops this panel's clock and opens the quit dialog.
+    // The close button: opens the quit dialog, which holds the game.
     void CloseGame();
     void ShowAdPopUp();
+    // ShowAdPopUp after `seconds` of play time (held while the game is held).
+    bv::Task ShowAdPopUpAfter(double seconds);
     // Shrinks the panel away; it hides itself FlyOutHideDelay later.
     void FlyOut();
 
     const QuizData& Data() const { return data_; }
     // The question has been decided (answered or timed out).
     bool Decided() const { return decided_; }
-    // Shown, its clock running and not decided: a pick is taken now.
+    // Shown, its clock running (QuizManager::ClockRuns) and not decided: a pick is taken now.
     bool AcceptsAnswers() const;
     // The option's text ("" when out of range).
     std::string OptionText(int option) const;

@@ -12,6 +12,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
 #include "game/menus/SoundManager.h"
+#include "game/quiz/CM_GameEnd.h"
 #include "game/quiz/GameEndPopUp.h"
 #include "game/quiz/PowerUpManager.h"
 #include "game/quiz/QuizContent.h"
@@ -167,7 +168,52 @@ void QuizManager::Start() {
     ChangeQuestion(0);
 }
 
+bool QuizManager::IsHeld() const {
+    if (bv::Node* dialog = quitDialog_.Get()) {
+        auto* quit = dialog->Get<CM_GameEnd>();
+        if (!dialog->PendingDestroy() && !(quit && quit->Closing()))
+            return true;
+    }
+    return AdmobManager::Instance && AdmobManager::Instance->FullScreenAdShowing();
+}
+
+bool QuizManager::ClockRuns() const {
+    if (isPause || isGameOver || IsHeld())
+        return false;
+    return Mode() != GameType::RaceAgainstTime || StartTime;
+}
+
+double QuizManager::PlayTime() const {
+    return bv::Engine::Current().GetScheduler().Time() - heldTime_;
+}
+
+bv::WaitAwaiter QuizManager::PlaySeconds(double seconds) {
+    // Outside holds this ends on the same frame as a wait of game time.
+    double until = PlayTime() + seconds;
+    bv::Ref<QuizManager> self(this);
+    return bv::UntilPredicate([self, until] { return !self || self->PlayTime() + 1e-9 >= until; });
+}
+
+void QuizManager::OpenQuitDialog(QuizContent& panel) {
+    if (IsHeld() && quitDialog_)
+        return;
+    bv::Node* parent = canvas ? canvas.Get() : panel.GetNode()->Parent();
+    bv::Node* dialog =
+        parent ? bv::Engine::Current().Instantiate(CM_GameEnd::QuitResource, *parent) : nullptr;
+    if (!dialog)
+        return;
+    quitDialog_ = dialog;
+    if (auto* quit = dialog->GetInChildren<CM_GameEnd>())
+        quit->SetValue(panel);
+}
+
 void QuizManager::Update() {
+    if (IsHeld()) {
+        heldTime_ += bv::Engine::Current().GetScheduler().DeltaTime();
+        if (audioSource)
+            audioSource->SetVolume(0);
+        return;
+    }
     if (!StartTime || isGameOver || Mode() != GameType::RaceAgainstTime)
         return;
     if (audioSource)
@@ -189,10 +235,11 @@ void QuizManager::ChangeQuestion(int index) {
 
 bv::Task QuizManager::ChangeQuestionTask(int index) {
     isPause = true;
+    const int change = ++changeNumber_;
     if (index < 0) {
         CurrentQuestion += 1;
         index = CurrentQuestion;
-        co_await bv::Seconds(kNextQuestionDelay);
+        co_await PlaySeconds(kNextQuestionDelay);
         if (isGameOver)
             co_return;
     } else {
@@ -226,7 +273,7 @@ bv::Task QuizManager::ChangeQuestionTask(int index) {
     if (index >= 1) {
         if (index - 1 < static_cast<int>(Contents.size()) && Contents[index - 1])
             Contents[index - 1]->FlyOut();
-        co_await bv::Seconds(kPanelCloseTime);
+        co_await PlaySeconds(kPanelCloseTime);
         bv::Log::Info("SETTING INACTIVE : " + std::to_string(index - 1));
         if (isGameOver)
             co_return;
@@ -246,7 +293,9 @@ bv::Task QuizManager::ChangeQuestionTask(int index) {
     bv::Ref<QuizContent> panel = Contents[index];
     panel->GetNode()->SetActive(true);
 
-    co_await bv::Seconds(kShowBeforeClock);
+    co_await PlaySeconds(kShowBeforeClock);
+    if (change != changeNumber_)
+        co_return;
     if (panel)
         panel->StartTime = true;
     ResetPowerSelection();
@@ -314,6 +363,7 @@ bv::Task QuizManager::AddReserveQuestion(bool& more) {
 bv::Task QuizManager::SwapQuestion() {
     GameManager* gm = GameManager::instance;
     isPause = true;
+    const int change = ++changeNumber_;
     bv::Ref<QuizContent> old = Current();
     if (old)
         old->StartTime = false;
@@ -339,7 +389,7 @@ bv::Task QuizManager::SwapQuestion() {
 
     if (old)
         old->FlyOut();
-    co_await bv::Seconds(kSwapStepTime);
+    co_await PlaySeconds(kSwapStepTime);
 
     int at = CurrentQuestion;
     QuizContent* panel = CreatePanel(question);
@@ -356,7 +406,9 @@ bv::Task QuizManager::SwapQuestion() {
     bv::Ref<QuizContent> shown = panel;
     panel->GetNode()->SetActive(true);
 
-    co_await bv::Seconds(kSwapStepTime);
+    co_await PlaySeconds(kSwapStepTime);
+    if (change != changeNumber_)
+        co_return;
     if (shown)
         shown->StartTime = true;
     ResetPowerSelection();
@@ -460,7 +512,7 @@ void QuizManager::ContinueGame() {
             QuizContent* panel = Current();
             if (panel && panel->RAT_QuestionChange)
                 ChangeQuestion(-1);
-            Invoke("StartTimeAfter", kClockRestartAfterContinue, [this] { StartTimeAfter(); });
+            StartTask(StartTimeAfter(kClockRestartAfterContinue));
             break;
         }
         case GameType::ClassicMode:
@@ -471,7 +523,8 @@ void QuizManager::ContinueGame() {
     }
 }
 
-void QuizManager::StartTimeAfter() {
+bv::Task QuizManager::StartTimeAfter(double seconds) {
+    co_await PlaySeconds(seconds);
     StartTime = true;
 }
 

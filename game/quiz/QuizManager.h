@@ -10,6 +10,12 @@
 // -> 0.5 s -> the previous panel flies out -> 0.7 s -> the next panel is shown. isPause is true
 // from the start of a change (or a swap) until the next clock starts.
 //
+// The hold rule: while the player cannot act (the quit dialog is open, whenever it was opened, or
+// a full-screen ad is up) the game holds: no question clock or race clock moves, and the waits of
+// a question change, a swap, the continue offer's delay and the race clock's restart stand still.
+// A question's picks and power-ups are taken only while its clock runs (ClockRuns). The race clock
+// runs through question changes, as it always has, but not under a hold.
+//
 // Units: seconds of game time. Main thread only. The screen elements below are set by the game
 // screen (game/screens/GameScreen) before the first OnEnable; any of them may be missing.
 #include <functional>
@@ -72,6 +78,18 @@ class QuizManager : public bv::Behaviour {
     // Pop in when the screen opens (the bar also slides up 100 units).
     std::vector<bv::Ref<bv::Node>> popInOnOpen;
 
+    // The player cannot act: the quit dialog is open or a full-screen ad is up.
+    bool IsHeld() const;
+    // The clock of the question on screen may run and its picks count: not between questions, not
+    // held, the game not over and, in the race, the shared clock started.
+    bool ClockRuns() const;
+    // Game time that has passed outside holds.
+    double PlayTime() const;
+    // A wait of `seconds` of play time: it stands still while the game is held.
+    bv::WaitAwaiter PlaySeconds(double seconds);
+    // Opens the quit dialog over the game for `panel`; the game holds until Stay or Quit.
+    void OpenQuitDialog(QuizContent& panel);
+
     // The panel on screen; null before the first panel or when it is gone.
     QuizContent* Current() const;
     GameType Mode() const;
@@ -124,6 +142,7 @@ class QuizManager : public bv::Behaviour {
     // Moves the first reserve question into the game; `more` turns false when none is left.
     bv::Task AddReserveQuestion(bool& more);
     bv::Task SwapQuestion();
+    bv::Task StartTimeAfter(double seconds);
     // Downloads the question's picture (one immediate retry); ok says whether it has one.
     bv::Task DownloadPicture(QuizData& question, bool& ok);
     bv::Task DownloadOnce(QuizData& question, bool& ok);
@@ -137,8 +156,12 @@ class QuizManager : public bv::Behaviour {
     void SaveProgress();
     void ShowInterstitial();
     void ResetPowerSelection();
-    void StartTimeAfter();
     void PlayOpeningAnimation();
 
     int topUpsRunning_ = 0;
+    // Game time spent held: play time is the game time less this.
+    double heldTime_ = 0;
+    // Each question change or swap takes a number; an older one still waiting gives way.
+    int changeNumber_ = 0;
+    bv::Ref<bv::Node> quitDialog_;
 };

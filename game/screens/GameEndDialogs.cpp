@@ -247,9 +247,9 @@ void BuildAreYouSure(Node& node) {
     DressTitle(*controller, dialog);
     Node& body = *dialog.body;
 
-    bv::Text* message =
-        Label(body, "MessageTxt", "Leave this game?\nThe questions you have answered will not count.",
-              Theme::BodySize, 190, {740, 220});
+    bv::Text* message = Label(
+        body, "MessageTxt", "Leave this game?\nThe XP and mission progress you have\nearned so far are kept.",
+        Theme::BodySize, 190, {740, 220});
     Node* stayBtn = Theme::MakeButton(body, "StayBtn", "STAY", "OnCloseBtnClick", stay,
                                       Theme::ButtonStyle::Green, {340, 150});
     PlaceAt(*stayBtn, 430, {340, 150}, -190);

@@ -136,17 +136,42 @@ TEST_F(AdInGamePopupTest, AWatchedVideoContinuesTheGameTheCountdownWaitsMeanwhil
     EXPECT_FALSE(Shown("WatchVideoBtn"));
 }
 
-TEST_F(AdInGamePopupTest, AVideoClosedEarlyLetsTheCountdownRunOnAndEndTheGame) {
-    OpenGame(GameType::ClassicMode);
-    MissAndWaitForOffer();
+struct EarlyCloseCase {
+    const char* name;
+    GameType mode;
+    const char* endDialog;
+};
+
+class AdInGamePopupEarlyCloseTest : public AdInGamePopupTest,
+                                    public ::testing::WithParamInterface<EarlyCloseCase> {};
+
+// A continue video skipped before its end declines the offer there and then: the game ends with
+// its end dialog and no interstitial after the video.
+TEST_P(AdInGamePopupEarlyCloseTest, AVideoClosedEarlyDeclinesWithoutAnInterstitial) {
+    OpenGame(GetParam().mode);
+    if (GetParam().mode == GameType::RaceAgainstTime)
+        Wait(46);
+    else
+        MissAndWaitForOffer();
+    ASSERT_TRUE(OfferShown());
     TapIn(*Quiz().AdPopUp, "WatchVideoBtn");
     Wait(3);
+    int ads = Count("Show Ad");
     Tap("AdClose");  // "Skip"
+    Wait(0.1);
+    EXPECT_FALSE(OfferShown());
+    EXPECT_TRUE(Shown(GetParam().endDialog));
     Wait(11);
     EXPECT_EQ(Count("Change Question"), 0);
-    EXPECT_FALSE(OfferShown());
-    EXPECT_TRUE(Shown("CM_GameOverDialog"));
+    EXPECT_EQ(Count("Show Ad"), ads);
+    EXPECT_FALSE(Shown("HouseAd"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AdInGamePopupEarlyCloseTest,
+    ::testing::Values(EarlyCloseCase{"Classic", GameType::ClassicMode, "CM_GameOverDialog"},
+                      EarlyCloseCase{"Race", GameType::RaceAgainstTime, "GameOverDialog"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdInGamePopupTest, TheRaceClockRunningOutOffersAContinueAndDecliningOpensTheGameOverDialog) {
     OpenGame(GameType::RaceAgainstTime);

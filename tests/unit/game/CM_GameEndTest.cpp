@@ -55,7 +55,7 @@ TEST_F(CM_GameEndTest, StayingRestartsThePanelsClockAndTheDialogRemovesItselfAft
     QuizContent& panel = Panel();
     TapIn(*panel.GetNode(), "CloseBtn");
     ASSERT_TRUE(Shown("AreYouSureDialog"));
-    EXPECT_FALSE(panel.StartTime);
+    EXPECT_FALSE(Quiz().ClockRuns());
     float left = panel.RemainingTime;
     Wait(2);
     EXPECT_EQ(panel.RemainingTime, left);
@@ -63,7 +63,8 @@ TEST_F(CM_GameEndTest, StayingRestartsThePanelsClockAndTheDialogRemovesItselfAft
     CM_GameEnd& dialog = *engine->Find("AreYouSureDialog")->Get<CM_GameEnd>();
     double closing = dialog.CloseSeconds();
     Tap("StayBtn");
-    EXPECT_TRUE(panel.StartTime);
+    EXPECT_TRUE(Quiz().ClockRuns());
+    EXPECT_TRUE(panel.AcceptsAnswers());
     EXPECT_TRUE(dialog.Closing());
     Wait(closing - 0.05);
     EXPECT_NE(engine->Find("AreYouSureDialog"), nullptr);

@@ -83,12 +83,21 @@ class QuizEndFixture : public GameFixture {
 
     void Wait(double seconds) { Frames(static_cast<int>(std::lround(seconds * 60))); }
 
-    // Steps until the panel on screen takes answers (at most 5 s).
+    // Steps until the panel on screen takes answers (at most 5 s of play). A full-screen ad holds
+    // the game; the player closes it as soon as its close control shows.
     void UntilAnswerable() {
-        for (int i = 0; i < 300 && !(Quiz().Current() && Panel().AcceptsAnswers()); ++i)
+        for (int i = 0; i < 300 && !(Quiz().Current() && Panel().AcceptsAnswers()); ++i) {
             Frames(1);
+            if (Quiz().IsHeld()) {
+                --i;
+                if (bv::Node* close = engine->Find("AdClose"); close && close->ActiveInHierarchy())
+                    close->Get<bv::Button>()->Click();
+                ASSERT_LT(++heldFrames_, 60 * 60) << "held for a minute";
+            }
+        }
         ASSERT_TRUE(Quiz().Current() && Panel().AcceptsAnswers());
     }
+    int heldFrames_ = 0;
     void Answer(bool correct) {
         UntilAnswerable();
         int option = Panel().CorrectAnswer;

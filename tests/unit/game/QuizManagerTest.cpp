@@ -86,12 +86,21 @@ class QuizTest : public GameFixture {
 
     void Wait(double seconds) { Frames(static_cast<int>(std::lround(seconds * 60))); }
 
-    // Steps until the panel on screen takes answers (at most 5 s).
+    // Steps until the panel on screen takes answers (at most 5 s of play). A full-screen ad holds
+    // the game; the player closes it as soon as its close control shows.
     void UntilAnswerable() {
-        for (int i = 0; i < 300 && !(Quiz().Current() && Panel().AcceptsAnswers()); ++i)
+        for (int i = 0; i < 300 && !(Quiz().Current() && Panel().AcceptsAnswers()); ++i) {
             Frames(1);
+            if (Quiz().IsHeld()) {
+                --i;
+                if (bv::Node* close = engine->Find("AdClose"); close && close->ActiveInHierarchy())
+                    close->Get<bv::Button>()->Click();
+                ASSERT_LT(++heldFrames_, 60 * 60) << "held for a minute";
+            }
+        }
         ASSERT_TRUE(Quiz().Current() && Panel().AcceptsAnswers());
     }
+    int heldFrames_ = 0;
 
     int WrongOption(QuizContent& panel) {
         for (int i = 0; i < 4; ++i)
@@ -622,7 +631,8 @@ TEST_F(QuizTest, TheCloseButtonStopsTheClassicClockAndOpensTheQuitDialog) {
     Open();
     UntilAnswerable();
     ASSERT_TRUE(Panel().closeButton->Click());
-    EXPECT_FALSE(Panel().StartTime);
+    EXPECT_FALSE(Quiz().ClockRuns());
+    EXPECT_FALSE(Panel().AcceptsAnswers());
     EXPECT_NE(engine->Find("AreYouSureDialog"), nullptr);
     float left = Panel().RemainingTime;
     Wait(2);
