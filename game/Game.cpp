@@ -14,6 +14,7 @@
 #include "game/screens/LeaderboardScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenuScreen.h"
+#include "game/screens/MiniGameScreen.h"
 #include "game/screens/MissionScreen.h"
 #include "game/screens/OutOfLifeDialog.h"
 #include "game/screens/SettingsDialog.h"
@@ -38,6 +39,7 @@ void Register(bv::Engine& engine) {
     CategoryScreenUi::Register();
     ChestScreenUi::Register(engine);
     MissionScreenUi::Register();
+    MiniGameScreenUi::Register(engine);
     Scenes::Register(engine);
 }
 

@@ -13,6 +13,7 @@
 #include "game/multiplayer/OneSignalManager.h"
 #include "game/rewards/GetServerTime.h"
 #include "game/rewards/LifeManager.h"
+#include "game/rewards/MiniGameManager.h"
 #include "game/rewards/SpinWheelManager.h"
 #include "game/screens/SceneScreens.h"
 
@@ -31,6 +32,7 @@ void AddCoreManagers(bv::Node& root) {
     AddManager<SoundManager>(root, "SoundManager");
     AddManager<LifeManager>(root, "LifeManager");
     AddManager<SpinWheelManager>(root, "SpinWheelManager");
+    AddManager<MiniGameManager>(root, "MiniGameManager");
 }
 
 void AddStartUpManagers(bv::Node& root) {
