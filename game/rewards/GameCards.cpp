@@ -48,7 +48,8 @@ bv::Task GameCards::RevealCards(int index) {
         bv::Log::Info("Saving Deport");
         const int neighbour = (index + 1) % 4;
         if (PrizeCard* other = prizeCards[neighbour].Get()) {
-            std::swap(picked->GetNode()->transform.anchoredPosition, other->GetNode()->transform.anchoredPosition);
+            std::swap(picked->GetNode()->transform.anchoredPosition,
+                      other->GetNode()->transform.anchoredPosition);
             std::swap(prizeCards[index], prizeCards[neighbour]);
             picked = other;
         }

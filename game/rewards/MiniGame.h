@@ -28,9 +28,12 @@ class MiniGame : public bv::Behaviour {
     static MiniGame* instance;
 
     std::array<MiniGamePrize, PrizeKinds> miniGamePrizes;
-    std::array<std::string, PrizeKinds> prizes{"ui/diamond",          "ui/coin",
-                                               "ui/power_2x_active",  "ui/power_swap_active",
-                                               "ui/power_reveal_active", "ui/power_eliminate_active"};
+    std::array<std::string, PrizeKinds> prizes{"ui/diamond",
+                                               "ui/coin",
+                                               "ui/power_2x_active",
+                                               "ui/power_swap_active",
+                                               "ui/power_reveal_active",
+                                               "ui/power_eliminate_active"};
 
     // The scene's panels and dialogs (the screen designer's).
     bv::Ref<MiniGameMain> main;

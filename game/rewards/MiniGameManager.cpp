@@ -29,8 +29,8 @@ void ShowRunBack() {
 }  // namespace
 
 TimedCounter& MiniGameManager::Counter() {
-    static TimedCounter counter(MiniGame, nextMiniGame, maxMiniGame, RegenInterval, "MiniGame", "nextMiniGame",
-                                ShowRunBack);
+    static TimedCounter counter(MiniGame, nextMiniGame, maxMiniGame, RegenInterval, "MiniGame",
+                                "nextMiniGame", ShowRunBack);
     return counter;
 }
 

@@ -20,7 +20,7 @@ class MiniGamePage : public bv::Behaviour {
     static constexpr double MoveSeconds = 0.25;
 
     bv::Ref<bv::Node> strip;
-    float startX = 0;       // where the first label sits
+    float startX = 0;           // where the first label sits
     float designSpacing = 150;  // where the designer places the second label, from the first
     std::function<bv::Node*(bv::Node& parent, const std::string& text, bool marker)> makeLabel;
 

@@ -67,7 +67,8 @@ void PrizeCard::OnOpen(bool isSelected) {
         if (!card)
             return;
         bv::Tweens::PunchScale(*card->GetNode(), {0.1f, 0.1f}, PunchSeconds);
-        for (bv::Node* part : {card->Prize.Get() ? card->Prize.Get()->GetNode() : nullptr, card->IconEffect.Get()})
+        for (bv::Node* part :
+             {card->Prize.Get() ? card->Prize.Get()->GetNode() : nullptr, card->IconEffect.Get()})
             if (part && part->ActiveSelf())
                 bv::Tweens::PunchScale(*part, {0.2f, 0.2f}, PunchSeconds);
     });

@@ -33,11 +33,14 @@ constexpr Vec2 kCardGap{40, 40};
 constexpr float kStripSpacing = 150;
 constexpr int kStripSlots = 5;
 
-const std::array<const char*, 6> kPrizePictures{"ui/diamond",          "ui/coin",
-                                                "ui/power_2x_active",  "ui/power_swap_active",
-                                                "ui/power_reveal_active", "ui/power_eliminate_active"};
-const std::array<bv::Color, 6> kPrizeColors{Theme::Blue, Theme::Accent, Theme::AccentOrange,
-                                            Theme::Correct, Theme::Blue, Theme::Wrong};
+const std::array<const char*, 6> kPrizePictures{"ui/diamond",
+                                                "ui/coin",
+                                                "ui/power_2x_active",
+                                                "ui/power_swap_active",
+                                                "ui/power_reveal_active",
+                                                "ui/power_eliminate_active"};
+const std::array<bv::Color, 6> kPrizeColors{Theme::Blue,    Theme::Accent, Theme::AccentOrange,
+                                            Theme::Correct, Theme::Blue,   Theme::Wrong};
 
 bv::Image* Picture(Node& node, const std::string& picture, bv::Color fallback) {
     auto* image = node.Add<bv::Image>();
@@ -111,7 +114,7 @@ Node* StripLabel(Node& parent, const std::string& text, bool marker) {
         }
     }
     Theme::MakeLabel(*node, "PageTxt", text, Theme::HeadingSize, {120, 120},
-                                       marker ? Theme::TextDark : Theme::TextLight, !marker);
+                     marker ? Theme::TextDark : Theme::TextLight, !marker);
     return node;
 }
 
@@ -149,8 +152,8 @@ void BuildEntry(Node& canvas, MiniGame& game, MiniGameMain& main) {
     // The free offer: the timer pill reads READY over the free button.
     Node* timer = Theme::Place(*root.CreateChild("TimerPill"), {0.5f, 0}, {0, 1330}, {520, 90});
     Theme::MakeShape(*timer, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.45f}, 45);
-    bv::Text* timerTxt = Theme::MakeLabel(*timer, "MiniGameTimerTxt", "READY", Theme::BodySize, {480, 80},
-                                          Theme::Accent);
+    bv::Text* timerTxt =
+        Theme::MakeLabel(*timer, "MiniGameTimerTxt", "READY", Theme::BodySize, {480, 80}, Theme::Accent);
     main.MiniGameTimerTxt = timerTxt;
     pops.emplace_back(timer);
 
@@ -199,7 +202,8 @@ void BuildEntry(Node& canvas, MiniGame& game, MiniGameMain& main) {
 void BuildPlay(MiniGamePlay& play) {
     Node& root = *play.GetNode();
 
-    Node* top = Theme::Place(*root.CreateChild("TopPanel"), {0.5f, 0}, {0, 250}, {kStripSlots * kStripSpacing + 60, 170});
+    Node* top = Theme::Place(*root.CreateChild("TopPanel"), {0.5f, 0}, {0, 250},
+                             {kStripSlots * kStripSpacing + 60, 170});
     Theme::MakeShape(*top, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.35f}, 60);
     Node* current = Child(*top, "CurrentPage", {0, 0}, {150, 150});
     Theme::MakeShape(*current, bv::Image::Shape::Circle, Theme::AccentOrange);
@@ -221,13 +225,14 @@ void BuildPlay(MiniGamePlay& play) {
 
     Node* bottom = Theme::Place(*root.CreateChild("BottomPanel"), {0.5f, 1}, {0, -150}, {1000, 180});
     bv::Ref<MiniGamePlay> self(&play);
-    Node* collect = Theme::MakeButton(*bottom, "CollectBtn", "LEAVE & COLLECT", "OnCollectBtnClick",
-                                      Call<MiniGamePlay>(&play, [](MiniGamePlay& p) { p.OnCollectBtnClick(); }),
-                                      Theme::ButtonStyle::Orange, {640, 160});
+    Node* collect =
+        Theme::MakeButton(*bottom, "CollectBtn", "LEAVE & COLLECT", "OnCollectBtnClick",
+                          Call<MiniGamePlay>(&play, [](MiniGamePlay& p) { p.OnCollectBtnClick(); }),
+                          Theme::ButtonStyle::Orange, {640, 160});
     (void)collect;
-    Node* leave = Theme::MakeIconButton(root, "LeaveBtn", "ui/cross", "OnCollectBtnClick",
-                                        Call<MiniGamePlay>(&play, [](MiniGamePlay& p) { p.OnCollectBtnClick(); }),
-                                        "X", {120, 120});
+    Node* leave = Theme::MakeIconButton(
+        root, "LeaveBtn", "ui/cross", "OnCollectBtnClick",
+        Call<MiniGamePlay>(&play, [](MiniGamePlay& p) { p.OnCollectBtnClick(); }), "X", {120, 120});
     Theme::Place(*leave, {1, 0}, {-90, 100}, {120, 120});
     play.animationPanels = {bv::Ref<Node>(top), bv::Ref<Node>(totals), bv::Ref<Node>(bottom)};
 }
@@ -241,7 +246,8 @@ MiniGameDeport* BuildDeport(Node& parent) {
         Theme::MakeDialog(parent, "MiniGameDeport", "DEPORTED!", {940, 1240}, "FlyOut(false)", [] {});
     auto* deport = dialog.root->Add<MiniGameDeport>();
     if (Node* close = dialog.close)
-        close->Get<bv::Button>()->onClick = Call<MiniGameDeport>(deport, [](MiniGameDeport& d) { d.FlyOut(false); });
+        close->Get<bv::Button>()->onClick =
+            Call<MiniGameDeport>(deport, [](MiniGameDeport& d) { d.FlyOut(false); });
     deport->popup = PopupOf(dialog);
     Node& body = *dialog.body;
     Picture(*Theme::Place(*body.CreateChild("DeportCard"), {0.5f, 0}, {0, 200}, {220, 308}), "ui/card_deport",
@@ -252,9 +258,10 @@ MiniGameDeport* BuildDeport(Node& parent) {
     Theme::Place(*body.Find("AtStakeTxt"), {0.5f, 0}, {0, 410}, {820, 70});
     deport->prizeItems = MakeBank(body, "DeportBank", "DeportItem", {0, 560}, {860, 110}, {136, 84}, 0);
 
-    Node* coins = Theme::MakeButton(body, "CoinToContinueBtn", "GO ON FOR", "OnCoinToContinueBtnClick",
-                                    Call<MiniGameDeport>(deport, [](MiniGameDeport& d) { d.OnCoinToContinueBtnClick(); }),
-                                    Theme::ButtonStyle::Orange, {680, 150});
+    Node* coins = Theme::MakeButton(
+        body, "CoinToContinueBtn", "GO ON FOR", "OnCoinToContinueBtnClick",
+        Call<MiniGameDeport>(deport, [](MiniGameDeport& d) { d.OnCoinToContinueBtnClick(); }),
+        Theme::ButtonStyle::Orange, {680, 150});
     Theme::Place(*coins, {0.5f, 0}, {0, 780}, {680, 150});
     if (Node* label = coins->Find("Label")) {
         label->transform.anchoredPosition.x = -120;
@@ -265,12 +272,14 @@ MiniGameDeport* BuildDeport(Node& parent) {
     Picture(*Child(*coins, "CoinIcon", {260, -2}, {80, 80}), "ui/coin", Theme::Accent);
     deport->CoinToContinueTxt = price;
 
-    Node* video = Theme::MakeButton(body, "VideoAdBtn", "WATCH A VIDEO", "OnVideoAdBtnClick",
-                                    Call<MiniGameDeport>(deport, [](MiniGameDeport& d) { d.OnVideoAdBtnClick(); }),
-                                    Theme::ButtonStyle::Blue, {680, 150});
+    Node* video =
+        Theme::MakeButton(body, "VideoAdBtn", "WATCH A VIDEO", "OnVideoAdBtnClick",
+                          Call<MiniGameDeport>(deport, [](MiniGameDeport& d) { d.OnVideoAdBtnClick(); }),
+                          Theme::ButtonStyle::Blue, {680, 150});
     Theme::Place(*video, {0.5f, 0}, {0, 950}, {680, 150});
     deport->VideoAdBtn = video;
-    Theme::MakeLabel(body, "GiveUpTxt", "Close to give up: the bank is lost.", Theme::SmallSize - 4, {820, 56})
+    Theme::MakeLabel(body, "GiveUpTxt", "Close to give up: the bank is lost.", Theme::SmallSize - 4,
+                     {820, 56})
         ->GetNode()
         ->transform.anchoredPosition = {0, 0};
     Theme::Place(*body.Find("GiveUpTxt"), {0.5f, 0}, {0, 1080}, {820, 56});
@@ -279,15 +288,17 @@ MiniGameDeport* BuildDeport(Node& parent) {
 }
 
 MiniGameQuit* BuildQuit(Node& parent) {
-    Theme::Dialog dialog = Theme::MakeDialog(parent, "MiniGameQuit", "LEAVE?", {900, 760}, "OnClose(false)", [] {});
+    Theme::Dialog dialog =
+        Theme::MakeDialog(parent, "MiniGameQuit", "LEAVE?", {900, 760}, "OnClose(false)", [] {});
     auto* quit = dialog.root->Add<MiniGameQuit>();
-    dialog.close->Get<bv::Button>()->onClick = Call<MiniGameQuit>(quit, [](MiniGameQuit& q) { q.OnClose(false); });
+    dialog.close->Get<bv::Button>()->onClick =
+        Call<MiniGameQuit>(quit, [](MiniGameQuit& q) { q.OnClose(false); });
     quit->popup = PopupOf(dialog);
     Node& body = *dialog.body;
-    Theme::Place(*Theme::MakeLabel(body, "QuitTxt", "Leave now and take your bank home?", Theme::BodySize,
-                                   {800, 140})
-                      ->GetNode(),
-                 {0.5f, 0}, {0, 170}, {800, 140});
+    Theme::Place(
+        *Theme::MakeLabel(body, "QuitTxt", "Leave now and take your bank home?", Theme::BodySize, {800, 140})
+             ->GetNode(),
+        {0.5f, 0}, {0, 170}, {800, 140});
     Node* stay = Theme::MakeButton(body, "StayBtn", "KEEP PLAYING", "OnClose(false)",
                                    Call<MiniGameQuit>(quit, [](MiniGameQuit& q) { q.OnClose(false); }),
                                    Theme::ButtonStyle::Green, {620, 150});
@@ -309,12 +320,14 @@ MiniGameCollectReward* BuildCollect(Node& parent) {
     collect->popup = PopupOf(dialog);
     Node& body = *dialog.body;
     collect->prizeItems = MakeBank(body, "CollectBank", "CollectItem", {0, 190}, {860, 110}, {136, 84}, 0);
-    bv::Text* empty = Theme::MakeLabel(body, "EmptyTxt", "Nothing won this time.", Theme::BodySize, {800, 80});
+    bv::Text* empty =
+        Theme::MakeLabel(body, "EmptyTxt", "Nothing won this time.", Theme::BodySize, {800, 80});
     Theme::Place(*empty->GetNode(), {0.5f, 0}, {0, 190}, {800, 80});
     collect->EmptyTxt = empty->GetNode();
-    Node* button = Theme::MakeButton(body, "CollectRewardBtn", "COLLECT", "FlyOut",
-                                     Call<MiniGameCollectReward>(collect, [](MiniGameCollectReward& c) { c.FlyOut(); }),
-                                     Theme::ButtonStyle::Green, {560, 160});
+    Node* button =
+        Theme::MakeButton(body, "CollectRewardBtn", "COLLECT", "FlyOut",
+                          Call<MiniGameCollectReward>(collect, [](MiniGameCollectReward& c) { c.FlyOut(); }),
+                          Theme::ButtonStyle::Green, {560, 160});
     Theme::Place(*button, {0.5f, 0}, {0, 400}, {560, 160});
     dialog.root->SetActive(false);
     return collect;
@@ -336,7 +349,8 @@ void Build(Node& canvas) {
     root->SetActive(false);
     auto* game = root->Add<MiniGame>();
 
-    Node* coins = Theme::MakeCounter(*root, "CoinCounter", "ui/coin", "CoinTxt", "0", Theme::Accent, {280, 96});
+    Node* coins =
+        Theme::MakeCounter(*root, "CoinCounter", "ui/coin", "CoinTxt", "0", Theme::Accent, {280, 96});
     Theme::Place(*coins, {0, 0}, {190, 100}, {280, 96});
     Node* diamonds =
         Theme::MakeCounter(*root, "DiamondCounter", "ui/diamond", "DiamondTxt", "0", Theme::Blue, {240, 96});
@@ -405,7 +419,8 @@ void BuildPage(Node& node) {
         card->IconEffect = rays;
         Node* prize = Child(*open, "Prize", {0, 40}, {190, 190});
         card->Prize = Picture(*prize, "ui/coin", Theme::Accent);
-        bv::Text* qty = Theme::MakeLabel(*open, "Quantity", "x0", Theme::TitleSize, {300, 110}, Theme::TextDark, false);
+        bv::Text* qty =
+            Theme::MakeLabel(*open, "Quantity", "x0", Theme::TitleSize, {300, 110}, Theme::TextDark, false);
         qty->GetNode()->transform.anchoredPosition = {0, -150};
         card->Quantity = qty;
         Node* deport = Theme::MakeFill(*open, "Deport");

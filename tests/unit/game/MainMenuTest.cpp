@@ -97,9 +97,9 @@ TEST_F(MainMenuTest, TheFirstShowingOfANewProfileShowsItsCountersOnTheHomePage) 
     for (const char* hidden : {"LeaderboardScreen", "ShopScreen", "MissionScreen", "ModeSelectPanel",
                                "HomeInactive", "ChestFigure", "ChestStar", "MissionBadge"})
         EXPECT_FALSE(Visible(hidden)) << hidden;
-    // A new player holds the free spin; the mini-game has no counter in this build.
+    // A new player holds the free spin and the free card game.
     EXPECT_EQ(TextOf("SpinWheelTimerTxt"), "READY");
-    EXPECT_FALSE(Visible("MiniGameTimerTxt"));
+    EXPECT_EQ(TextOf("MiniGameTimerTxt"), "READY");
 }
 
 TEST_F(MainMenuTest, TheSignInGiftIsPaidOnceAndSaved) {

@@ -238,7 +238,8 @@ TEST_F(MiniGameTest, TheFreeRunComesBackTwelveHoursAfterItIsUsed) {
     Seconds(0.5);
     EXPECT_TRUE(Visible("PaidPanel"));
     EXPECT_FALSE(Visible("InitPanel"));
-    EXPECT_EQ(TextOf("MiniGameTimerTxt"), MainMenuManager::CountdownText(MiniGameManager::SecondsRemaining()));
+    EXPECT_EQ(TextOf("MiniGameTimerTxt"),
+              MainMenuManager::CountdownText(MiniGameManager::SecondsRemaining()));
     EXPECT_EQ(TextOf("MiniGameTimerTxt").substr(0, 3), "11:");
 
     ASSERT_TRUE(Tap("OnCloseBtnClick"));
@@ -263,9 +264,9 @@ TEST_F(MiniGameTest, PageOneSavesThePickedDeportCard) {
             ASSERT_TRUE(Tap("OnPlayBtnClick(10)"));
             Seconds(1);
         }
-        std::array<MiniGamePrize, 4> prizes{MiniGamePrize{PrizeType::Coin, 10}, MiniGamePrize{PrizeType::Coin, 20},
-                                            MiniGamePrize{PrizeType::Power_Swap, 2},
-                                            MiniGamePrize{PrizeType::Coin, 15}};
+        std::array<MiniGamePrize, 4> prizes{
+            MiniGamePrize{PrizeType::Coin, 10}, MiniGamePrize{PrizeType::Coin, 20},
+            MiniGamePrize{PrizeType::Power_Swap, 2}, MiniGamePrize{PrizeType::Coin, 15}};
         prizes[picked] = MiniGamePrize{PrizeType::None, 0};
         Lay(prizes);
         const int neighbour = (picked + 1) % 4;
