@@ -7,7 +7,9 @@
 // Writing emits exactly the listed members, in the listed order. Reading accepts any order,
 // ignores members it does not list, and leaves a member the text lacks at the value a
 // default-constructed record has. A member of the wrong type fails the whole read (an int member
-// takes only whole JSON numbers, a string only a JSON string, a nested record only an object).
+// takes only whole JSON numbers (12 or 12.0, not 12.5), a string only a JSON string, a nested
+// record only an object); FromJsonSalvaging reads every member that fits instead. A floating
+// member takes only numbers in its type's range. Texts nested deeper than kMaxJsonDepth are refused.
 // `std::optional<T>` members write null when empty and read null as empty. Members may also be
 // bool, any integer or floating type, enums (as their integer values), std::string,
 // std::vector<T>, std::map<std::string, T>, nested records and bv::Json (kept as it stands).
@@ -17,6 +19,7 @@
 // converts to and from bv::Json directly (from_json throws nlohmann's type_error on a bad member).
 // Thread: pure functions, any thread.
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -28,6 +31,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/JsonLimits.h"
 
 namespace bv {
 
@@ -107,6 +112,17 @@ void Write(Json& j, const T& value) {
 template <class T>
 bool ReadInteger(const Json& j, T& out, JsonReadError& error) {
     const char* expected = std::is_unsigned_v<T> ? "a whole number of at least 0" : "a whole number";
+    if (j.is_number_float()) {
+        // 12.0 is the whole number 12 however a writer spelled it; 12.5 is not.
+        double d = j.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) &&
+            d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+            d < static_cast<double>(std::numeric_limits<T>::max()) + 1.0) {
+            out = static_cast<T>(d);
+            return true;
+        }
+        return Fail(error, expected, j);
+    }
     if (j.is_number_unsigned()) {
         auto n = j.get<std::uint64_t>();
         if (n > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
@@ -153,7 +169,11 @@ bool Read(const Json& j, T& out, JsonReadError& error) {
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!j.is_number())
             return Fail(error, "a number", j);
-        out = j.get<T>();
+        // Beyond the type's range a number would read as infinity, which no JSON text can hold.
+        double d = j.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+            return Fail(error, "a number in range", j);
+        out = static_cast<T>(d);
         return true;
     } else if constexpr (std::is_integral_v<T>) {
         return ReadInteger(j, out, error);
@@ -212,6 +232,16 @@ bool ReadMember(const Json& j, const char* name, T& member, JsonReadError& error
     return false;
 }
 
+template <class T>
+void SalvageMember(const Json& j, const char* name, T& member, const T& fallback,
+                   std::vector<std::string>& unread) {
+    JsonReadError error;
+    if (ReadMember(j, name, member, error))
+        return;
+    member = fallback;
+    unread.push_back(error.Text());
+}
+
 }  // namespace json_detail
 
 // The record as a JSON value.
@@ -241,16 +271,40 @@ std::optional<T> FromJson(const Json& j, std::string& error) {
     return value;
 }
 
-// Parses and reads; nullopt (and the reason in `error`) when the text is not JSON or does not fit T.
+// Reads a record member by member, so one bad member costs only itself: a member of the wrong
+// type takes its value in `fallback` and its reason ("Coin: expected a whole number, found
+// string") joins `unread`; the others read as FromJson reads them. nullopt only when `j` is not an
+// object.
 template <class T>
-std::optional<T> FromJsonText(std::string_view text, std::string& error) {
-    Json j;
+std::optional<T> FromJsonSalvaging(const Json& j, const T& fallback, std::vector<std::string>& unread) {
+    if (!j.is_object())
+        return std::nullopt;
+    T value{};
+    BvJsonSalvage(j, value, fallback, unread);
+    return value;
+}
+
+// Parses JSON text no deeper than kMaxJsonDepth; a discarded value (and the reason) otherwise.
+inline Json ParseJsonText(std::string_view text, std::string& error) {
+    if (JsonNestingDepth(text) > kMaxJsonDepth) {
+        error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return Json(Json::value_t::discarded);
+    }
     try {
-        j = Json::parse(text.begin(), text.end());
+        return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
         error = e.what();
-        return std::nullopt;
+        return Json(Json::value_t::discarded);
     }
+}
+
+// Parses and reads; nullopt (and the reason in `error`) when the text is not JSON, is nested
+// deeper than kMaxJsonDepth or does not fit T.
+template <class T>
+std::optional<T> FromJsonText(std::string_view text, std::string& error) {
+    Json j = ParseJsonText(text, error);
+    if (j.is_discarded())
+        return std::nullopt;
     return FromJson<T>(j, error);
 }
 
@@ -264,27 +318,33 @@ std::optional<T> FromJsonText(std::string_view text) {
 
 // Defines the JSON writing and reading of `Type` from the listed members (at most 48), for the
 // namespace that holds `Type`.
-#define BV_JSON_RECORD(Type, ...)                                                       \
-    [[maybe_unused]] inline void BvJsonWrite(::bv::Json& bvJson, const Type& bvValue) { \
-        bvJson = ::bv::Json::object();                                                  \
-        BV_JSON_FOR_EACH_(BV_JSON_WRITE_MEMBER_, __VA_ARGS__)                           \
-    }                                                                                   \
-    [[maybe_unused]] inline bool BvJsonRead(const ::bv::Json& bvJson, Type& bvValue,    \
-                                            ::bv::JsonReadError& bvError) {             \
-        if (!bvJson.is_object())                                                        \
-            return ::bv::json_detail::Fail(bvError, "an object", bvJson);               \
-        return true BV_JSON_FOR_EACH_(BV_JSON_READ_MEMBER_, __VA_ARGS__);               \
-    }                                                                                   \
-    [[maybe_unused]] inline void to_json(::bv::Json& bvJson, const Type& bvValue) {     \
-        BvJsonWrite(bvJson, bvValue);                                                   \
-    }                                                                                   \
-    [[maybe_unused]] inline void from_json(const ::bv::Json& bvJson, Type& bvValue) {   \
-        ::bv::JsonReadError bvError;                                                    \
-        if (!BvJsonRead(bvJson, bvValue, bvError))                                      \
-            throw ::bv::Json::type_error::create(302, bvError.Text(), &bvJson);         \
+#define BV_JSON_RECORD(Type, ...)                                                                            \
+    [[maybe_unused]] inline void BvJsonWrite(::bv::Json& bvJson, const Type& bvValue) {                      \
+        bvJson = ::bv::Json::object();                                                                       \
+        BV_JSON_FOR_EACH_(BV_JSON_WRITE_MEMBER_, __VA_ARGS__)                                                \
+    }                                                                                                        \
+    [[maybe_unused]] inline bool BvJsonRead(const ::bv::Json& bvJson, Type& bvValue,                         \
+                                            ::bv::JsonReadError& bvError) {                                  \
+        if (!bvJson.is_object())                                                                             \
+            return ::bv::json_detail::Fail(bvError, "an object", bvJson);                                    \
+        return true BV_JSON_FOR_EACH_(BV_JSON_READ_MEMBER_, __VA_ARGS__);                                    \
+    }                                                                                                        \
+    [[maybe_unused]] inline void BvJsonSalvage(const ::bv::Json& bvJson, Type& bvValue,                      \
+                                               const Type& bvFallback, std::vector<std::string>& bvUnread) { \
+        BV_JSON_FOR_EACH_(BV_JSON_SALVAGE_MEMBER_, __VA_ARGS__)                                              \
+    }                                                                                                        \
+    [[maybe_unused]] inline void to_json(::bv::Json& bvJson, const Type& bvValue) {                          \
+        BvJsonWrite(bvJson, bvValue);                                                                        \
+    }                                                                                                        \
+    [[maybe_unused]] inline void from_json(const ::bv::Json& bvJson, Type& bvValue) {                        \
+        ::bv::JsonReadError bvError;                                                                         \
+        if (!BvJsonRead(bvJson, bvValue, bvError))                                                           \
+            throw ::bv::Json::type_error::create(302, bvError.Text(), &bvJson);                              \
     }
 
 #define BV_JSON_WRITE_MEMBER_(member) ::bv::json_detail::Write(bvJson[#member], bvValue.member);
+#define BV_JSON_SALVAGE_MEMBER_(member) \
+    ::bv::json_detail::SalvageMember(bvJson, #member, bvValue.member, bvFallback.member, bvUnread);
 #define BV_JSON_READ_MEMBER_(member) &&::bv::json_detail::ReadMember(bvJson, #member, bvValue.member, bvError)
 
 #define BV_JSON_EXPAND_(x) x

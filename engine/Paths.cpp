@@ -76,8 +76,12 @@ std::filesystem::path Paths::DataDir() {
     }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec)
+    if (ec) {
         Log::Error("Data folder " + dir.string() + " could not be created: " + ec.message());
+        return dir;
+    }
+    // The profile, friends and sessions are the player's alone.
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
     return dir;
 }
 
@@ -91,24 +95,25 @@ bool Paths::WriteFileAtomically(const std::filesystem::path& path, std::string_v
     std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     std::filesystem::path temp = folder / ("." + path.filename().string() + ".tmp-" +
                                            std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A unique name opened with O_EXCL | O_NOFOLLOW: never someone else's file, never through a link.
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        Log::Error("Could not write " + path.string() + ": " + ErrnoText());
+        int error = errno;
+        Log::Error("Could not write " + path.string() + ": " + std::strerror(error));
+        errno = error;
         return false;
     }
-    bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
-    std::string reason = ok ? "" : ErrnoText();
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        reason = ErrnoText();
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        reason = ErrnoText();
-    }
-    if (!ok) {
+    int error = 0;
+    if (!WriteAll(fd, contents) || ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(temp.c_str());
-        Log::Error("Could not write " + path.string() + ": " + reason);
+        Log::Error("Could not write " + path.string() + ": " + std::strerror(error));
+        errno = error;
         return false;
     }
     // The rename is durable only once the folder's entry is on disk.
@@ -120,18 +125,61 @@ bool Paths::WriteFileAtomically(const std::filesystem::path& path, std::string_v
     return true;
 }
 
-std::filesystem::path Paths::KeepAside(const std::filesystem::path& path) {
+namespace {
+
+// Renames `from` to the first free "<path>.corrupt-<unix seconds>[-n]"; empty when it failed.
+std::filesystem::path RenameAside(const std::filesystem::path& from, const std::filesystem::path& path) {
     std::string base =
         path.string() + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     for (int attempt = 1; attempt < 1000; ++attempt) {
         std::filesystem::path target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-        if (RenameNoReplace(path, target))
+        if (RenameNoReplace(from, target))
             return target;
         if (errno != EEXIST)
             break;
     }
-    Log::Error("Could not move " + path.string() + " aside: " + ErrnoText());
     return {};
+}
+
+}  // namespace
+
+std::filesystem::path Paths::KeepAside(const std::filesystem::path& path) {
+    auto target = RenameAside(path, path);
+    if (target.empty())
+        Log::Error("Could not move " + path.string() + " aside: " + ErrnoText());
+    return target;
+}
+
+std::filesystem::path Paths::KeepCopyAside(const std::filesystem::path& path, std::string_view contents) {
+    std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    std::filesystem::path temp =
+        folder / ("." + path.filename().string() + ".aside-" + std::to_string(::getpid()));
+    std::filesystem::path target;
+    if (WriteFileAtomically(temp, contents)) {
+        target = RenameAside(temp, path);
+        int error = errno;
+        ::unlink(temp.c_str());
+        errno = error;
+    }
+    if (target.empty())
+        Log::Error("Could not keep a copy of " + path.string() + " aside: " + ErrnoText());
+    return target;
+}
+
+void Paths::RemoveWriteLeftovers(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename().string();
+        bool leftover =
+            name.size() > 1 && name[0] == '.' &&
+            (name.find(".tmp-") != std::string::npos || name.find(".aside-") != std::string::npos);
+        if (leftover && entry.is_regular_file(ec) && ::unlink(entry.path().c_str()) == 0)
+            Log::Info("Removed " + entry.path().string() + ", left by an interrupted write");
+    }
+}
+
+bool Paths::IsDiskFault(int error) {
+    return error == ENOSPC || error == EIO || error == EROFS || error == EDQUOT || error == EFBIG;
 }
 
 }  // namespace bv

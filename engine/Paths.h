@@ -26,6 +26,16 @@ class Paths {
     // "<path>.corrupt-<unix seconds>" (with "-2", "-3" ... appended when that name is taken;
     // an existing file is never overwritten). Returns the new path, or empty when the rename failed.
     static std::filesystem::path KeepAside(const std::filesystem::path& path);
+    // Keeps `contents` (what could not be read of `path`) beside it under the name KeepAside
+    // would give, leaving `path` in place. Returns the new file, or empty when it could not be written.
+    static std::filesystem::path KeepCopyAside(const std::filesystem::path& path, std::string_view contents);
+
+    // Removes what interrupted writes of this folder left (".<name>.tmp-<pid>-<n>" files).
+    static void RemoveWriteLeftovers(const std::filesystem::path& folder);
+
+    // True when errno of a failed write means the disk, not the data, is at fault: no space,
+    // an I/O error, a read-only file system, a quota. The file written stays sound then.
+    static bool IsDiskFault(int error);
 };
 
 }  // namespace bv

@@ -7,8 +7,10 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/JsonLimits.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/StorageHealth.h"
 
 namespace bv {
 namespace {
@@ -33,7 +35,11 @@ bool ReadEntry(const nlohmann::json& entry, Value& out) {
         return true;
     }
     if (type == "float" && value.is_number()) {
-        out = value.get<float>();
+        // A number beyond the float range would load as infinity, which JSON cannot hold.
+        double n = value.get<double>();
+        if (!std::isfinite(n) || std::fabs(n) > std::numeric_limits<float>::max())
+            return false;
+        out = static_cast<float>(n);
         return true;
     }
     if (type == "string" && value.is_string()) {
@@ -82,32 +88,53 @@ void PreferenceStore::Load() {
         return;
 
     std::string problem;
-    std::map<std::string, Value> loaded;
     std::ifstream in(path_, std::ios::binary);
     std::stringstream text;
+    nlohmann::json json;
     if (!in || !(text << in.rdbuf())) {
         problem = "it could not be opened";
+    } else if (JsonNestingDepth(text.str()) > kMaxJsonDepth) {
+        problem = "it is nested too deeply";
     } else {
-        auto json = nlohmann::json::parse(text.str(), nullptr, false);
-        if (json.is_discarded()) {
+        json = nlohmann::json::parse(text.str(), nullptr, false);
+        if (json.is_discarded())
             problem = "it is not JSON";
-        } else if (!json.is_object()) {
+        else if (!json.is_object())
             problem = "it is not a JSON object";
-        } else {
-            for (const auto& [key, entry] : json.items()) {
-                Value value;
-                if (!ReadEntry(entry, value)) {
-                    problem = "entry \"" + key + "\" is not a typed value";
-                    break;
-                }
-                loaded.emplace(key, std::move(value));
-            }
-        }
     }
-    if (problem.empty()) {
-        values_ = std::move(loaded);
+    if (!problem.empty()) {
+        SetFileAside(problem);
         return;
     }
+
+    // Every readable entry is kept; the others stay in a copy beside the file.
+    std::vector<std::string> unread;
+    for (const auto& [key, entry] : json.items()) {
+        Value value;
+        if (ReadEntry(entry, value))
+            values_.emplace(key, std::move(value));
+        else
+            unread.push_back(key);
+    }
+    if (unread.empty())
+        return;
+    std::string names;
+    for (const auto& key : unread)
+        names += (names.empty() ? "\"" : ", \"") + key + "\"";
+    auto aside = Paths::KeepCopyAside(path_, text.str());
+    Log::Error("Preference file " + path_.string() + ": entries " + names + " could not be read" +
+               (aside.empty() ? std::string(" and could not be copied aside")
+                              : "; the file as it was is kept as " + aside.string()) +
+               "; every other entry was loaded");
+    for (const auto& key : unread)
+        StorageHealth::ReportUnreadable("the stored setting \"" + key + "\"");
+    // With the damaged text safe in its copy, the file is mended now, so the next start reads clean.
+    if (!aside.empty())
+        Paths::WriteFileAtomically(path_, Text());
+}
+
+void PreferenceStore::SetFileAside(const std::string& problem) {
+    StorageHealth::ReportUnreadable("the preference file");
     auto aside = Paths::KeepAside(path_);
     if (aside.empty()) {
         mustNotWrite_ = true;
@@ -204,14 +231,24 @@ bool PreferenceStore::Flush() {
                        " not written: an unreadable copy is in its place");
             return false;
         }
-        nlohmann::ordered_json file = nlohmann::ordered_json::object();
-        static const char* const kTypeNames[] = {"int", "float", "string"};
-        for (const auto& [key, value] : values_)
-            file[key][kTypeNames[value.index()]] = JsonValue(value);
-        // Text that is not valid UTF-8 is stored with replacement characters rather than failing the save.
-        text = file.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+        text = Text();
     }
-    return Paths::WriteFileAtomically(path_, text);
+    if (Paths::WriteFileAtomically(path_, text)) {
+        StorageHealth::ReportWriteSucceeded();
+        return true;
+    }
+    if (Paths::IsDiskFault(errno))
+        StorageHealth::ReportWriteFailed(path_.string());
+    return false;
+}
+
+std::string PreferenceStore::Text() const {
+    nlohmann::ordered_json file = nlohmann::ordered_json::object();
+    static const char* const kTypeNames[] = {"int", "float", "string"};
+    for (const auto& [key, value] : values_)
+        file[key][kTypeNames[value.index()]] = JsonValue(value);
+    // Text that is not valid UTF-8 is stored with replacement characters rather than failing the save.
+    return file.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
 }
 
 nlohmann::ordered_json PreferenceStore::ToJson() const {

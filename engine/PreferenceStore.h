@@ -5,9 +5,13 @@
 //
 // Lifecycle: construction loads the file. A Set changes memory only; Flush() writes the whole
 // store atomically (Paths::WriteFileAtomically), so callers flush after the changes they want
-// kept. A file that cannot be read is moved aside (Paths::KeepAside), never overwritten or
-// deleted; the error "Preference file <path> could not be read; kept as <aside>" is logged and
-// the store starts empty.
+// kept. A file that is not a JSON object at all is moved aside (Paths::KeepAside), never
+// overwritten or deleted; the error "Preference file <path> could not be read; kept as <aside>"
+// is logged and the store starts empty. An entry that cannot be read (a wrong shape, an int or a
+// float out of range) costs only itself: every other entry loads, the file as it was is copied
+// aside and each lost entry is reported to StorageHealth. A flush that fails for a fault of the
+// disk (no space, I/O error, read-only) reports that saving is blocked; the values stay in memory
+// and the next flush tries again.
 //
 // File format: {"<key>": {"int": 9}, "<key>": {"float": 0.5}, "<key>": {"string": "text"}, ...}.
 //
@@ -65,6 +69,8 @@ class PreferenceStore {
     using Value = std::variant<int, float, std::string>;
 
     void Load();
+    void SetFileAside(const std::string& problem);
+    std::string Text() const;  // the file's text; the caller holds mutex_ (or is the constructor)
     const Value* Find(const std::string& key) const;
 
     std::filesystem::path path_;

@@ -4,40 +4,10 @@
 
 #include "backend/database/DatabasePath.h"
 #include "backend/database/PushIdGenerator.h"
+#include "engine/JsonLimits.h"
 
 namespace bv::backend {
 namespace {
-
-constexpr int kMaxDepth = 64;
-
-// Deepest nesting of objects and arrays in a JSON text, counted without parsing it, so an abusive
-// text can't exhaust the stack of the recursive steps that follow.
-int NestingDepth(std::string_view text) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 Status Refuse(const Completion& done, std::string message) {
     Status status = Status::Error(std::move(message));
@@ -108,7 +78,7 @@ Status Database::Set(std::string_view path, std::string_view json, Completion do
     ParsedPath parsed = ParsePath(path);
     if (!parsed.ok())
         return Refuse(done, parsed.error);
-    if (NestingDepth(json) > kMaxDepth)
+    if (JsonNestingDepth(json) > kMaxJsonDepth)
         return Refuse(done, "Invalid JSON value: nested deeper than 64 levels");
     TreeNode node;
     bool malformed = false;

@@ -25,10 +25,14 @@ ParsedPath ParsePath(std::string_view path) {
             end = path.size();
         std::string_view segment = path.substr(start, end - start);
         if (!segment.empty()) {
-            std::string problem = CheckKey(segment);
+            // A path deeper than a value may be would make every step over the tree recursive without bound.
+            std::string problem = result.segments.size() == kMaxPathDepth
+                                      ? "more than " + std::to_string(kMaxPathDepth) + " segments"
+                                      : CheckKey(segment);
             if (!problem.empty()) {
                 result.segments.clear();
-                result.error = "Invalid path \"" + std::string(path) + "\": " + problem;
+                result.error = "Invalid path \"" + std::string(path.substr(0, 120)) +
+                               (path.size() > 120 ? "...\": " : "\": ") + problem;
                 return result;
             }
             result.segments.emplace_back(segment);

@@ -1,5 +1,9 @@
 #include "backend/database/DatabaseStore.h"
 
+#include <algorithm>
+
+#include "backend/database/DatabasePath.h"
+#include "engine/JsonLimits.h"
 #include "engine/Log.h"
 
 namespace bv::backend {
@@ -37,16 +41,43 @@ DatabaseStore::~DatabaseStore() {
         writer_.join();
 }
 
+namespace {
+
+// Why a stored row cannot be part of the tree ("" when it can): every key checked as a write
+// checks it, no deeper than a path and a value together may reach, a leaf value of bounded depth.
+std::string RowProblem(const std::string& path, const std::string& text, nlohmann::json& value) {
+    size_t segments = 0;
+    for (size_t start = 0; !path.empty() && start <= path.size(); ++segments) {  // "" is the root
+        size_t end = std::min(path.find('/', start), path.size());
+        if (segments == 2 * kMaxPathDepth)
+            return "path deeper than " + std::to_string(2 * kMaxPathDepth) + " segments";
+        std::string problem = CheckKey(std::string_view(path).substr(start, end - start));
+        if (!problem.empty())
+            return problem;
+        start = end + 1;
+    }
+    if (JsonNestingDepth(text) > kMaxJsonDepth)
+        return "value nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    value = nlohmann::json::parse(text, nullptr, false);
+    if (value.is_discarded() || value.is_null() || value.is_object())
+        return "value is not a JSON leaf";
+    return {};
+}
+
+}  // namespace
+
 bool DatabaseStore::Load(TreeNode& root, std::string* error) {
     auto select = db_.Prepare("SELECT path, value FROM leaves ORDER BY path", error);
     if (!select.Valid())
         return false;
+    std::vector<std::pair<std::string, std::string>> unreadable;  // path, reason
     while (select.Step()) {
         std::string path = select.ColumnText(0);
         std::string text = select.ColumnText(1);
-        auto value = nlohmann::json::parse(text, nullptr, false);
-        if (value.is_discarded() || value.is_null() || value.is_object()) {
-            Log::Error("Database file " + file_ + ": unreadable value at \"" + path + "\" skipped");
+        nlohmann::json value;
+        std::string problem = RowProblem(path, text, value);
+        if (!problem.empty()) {
+            unreadable.emplace_back(std::move(path), std::move(problem));
             continue;
         }
         TreeNode* node = &root;
@@ -66,6 +97,37 @@ bool DatabaseStore::Load(TreeNode& root, std::string* error) {
     if (select.Failed()) {
         if (error)
             *error = select.Error();
+        return false;
+    }
+    select = SqliteStatement();
+    return unreadable.empty() || SetRowsAside(unreadable, error);
+}
+
+// Rows that cannot be loaded move to the table set_aside (nothing is deleted), so that later
+// writes neither meet them nor lose them.
+bool DatabaseStore::SetRowsAside(const std::vector<std::pair<std::string, std::string>>& rows,
+                                 std::string* error) {
+    if (!db_.Exec(
+            "CREATE TABLE IF NOT EXISTS set_aside(path TEXT NOT NULL, value TEXT, reason TEXT NOT NULL)",
+            error) ||
+        !db_.Exec("BEGIN IMMEDIATE", error))
+        return false;
+    auto keep = db_.Prepare(
+        "INSERT INTO set_aside(path, value, reason) SELECT path, value, ?2 FROM leaves WHERE path = ?1",
+        error);
+    bool ok = keep.Valid();
+    for (const auto& [path, reason] : rows) {
+        if (!ok)
+            break;
+        ok = keep.Bind(1, path).Bind(2, reason).Run() && deleteExact_.Bind(1, path).Run();
+        Log::Error("Database file " + file_ + ": row \"" + path.substr(0, 120) + "\" could not be read (" +
+                   reason + "); kept in its table set_aside");
+    }
+    keep = SqliteStatement();
+    if (!ok || !db_.Exec("COMMIT", error)) {
+        if (error && error->empty())
+            *error = db_.LastError();
+        db_.Exec("ROLLBACK");
         return false;
     }
     return true;

@@ -37,7 +37,9 @@ struct StoreWrite {
 class DatabaseStore {
   public:
     // Opens the file (creating it and its schema when missing), reads every stored leaf into root
-    // and starts the writer. Rows whose JSON can't be read are logged and skipped.
+    // and starts the writer. A row that cannot be part of the tree (a refused key, a path or value
+    // nested too deep, a value that is not a JSON leaf) is logged, skipped and moved to the table
+    // set_aside of the same file.
     static std::unique_ptr<DatabaseStore> Open(const std::string& file, TreeNode& root, std::string* error);
     ~DatabaseStore();  // commits every queued write before returning
 
@@ -49,6 +51,7 @@ class DatabaseStore {
   private:
     DatabaseStore() = default;
     bool Load(TreeNode& root, std::string* error);
+    bool SetRowsAside(const std::vector<std::pair<std::string, std::string>>& rows, std::string* error);
     void WriterLoop();
     bool Apply(const StoreWrite& write);
 

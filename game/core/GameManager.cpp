@@ -13,6 +13,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/SingleInstance.h"
+#include "engine/StorageHealth.h"
 #include "game/cloud/FBConnection.h"
 #include "game/cloud/JsonHelper.h"
 #include "game/core/BaseManager.h"
@@ -34,6 +35,14 @@ std::chrono::sys_days LocalDate(std::int32_t seconds) {
 
 bool Empty(const std::optional<std::string>& text) {
     return !text || text->empty();
+}
+
+// Keeps a stored text that could not be read (wholly or in part) in the data folder as
+// "<key>.corrupt-<unix seconds>", and logs `problem` with where it went; the log says "kept as"
+// only when the copy was written.
+void KeepAside(const std::string& key, const std::string& text, const std::string& problem) {
+    auto aside = bv::Paths::KeepCopyAside(bv::Paths::DataDir() / key, text);
+    bv::Log::Error(problem + (aside.empty() ? "; no copy could be kept" : "; kept as " + aside.string()));
 }
 }  // namespace
 
@@ -64,19 +73,28 @@ void GameManager::LoadProfile() {
     if (prefs.HasKey(kPlayerKey)) {
         std::string text = prefs.GetString(kPlayerKey);
         std::string error;
-        if (auto stored = bv::FromJsonText<::Player>(text, error)) {
+        bv::Json json = bv::ParseJsonText(text, error);
+        std::vector<std::string> unread;
+        std::optional<::Player> stored;
+        if (!json.is_discarded())
+            stored = bv::FromJsonSalvaging(json, ::Player(kFirstRunPowerUps), unread);
+        if (stored) {
+            // One mistyped member costs only itself: it takes its first-run value.
             Player = *stored;
+            if (!unread.empty()) {
+                std::string reasons;
+                for (const auto& reason : unread)
+                    reasons += (reasons.empty() ? "" : "; ") + reason;
+                KeepAside(kPlayerKey, text, "Stored profile members could not be read (" + reasons + ")");
+                for (const auto& reason : unread)
+                    bv::StorageHealth::ReportUnreadable("the profile member " +
+                                                        reason.substr(0, reason.find(':')));
+            }
         } else {
-            // Keep the unreadable text for the player's sake, and start as on a first run.
-            auto aside = bv::Paths::DataDir() /
-                         ("Player.corrupt-" +
-                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                             std::chrono::system_clock::now().time_since_epoch())
-                                             .count()) +
-                          ".json");
-            bv::Paths::WriteFileAtomically(aside, text);
-            bv::Log::Error("Stored profile could not be read (" + error + "); kept as " + aside.string() +
-                           ", starting with a new profile");
+            KeepAside(kPlayerKey, text,
+                      "Stored profile could not be read (" + (error.empty() ? "not a JSON object" : error) +
+                          "); starting with a new profile");
+            bv::StorageHealth::ReportUnreadable("the profile");
         }
     }
 
@@ -110,10 +128,14 @@ void GameManager::LoadMissions() {
     DailyMissions current;
     if (prefs.HasKey(kMissionKey)) {
         std::string error;
-        if (auto stored = bv::FromJsonText<DailyMissions>(prefs.GetString(kMissionKey), error))
+        std::string text = prefs.GetString(kMissionKey);
+        if (auto stored = bv::FromJsonText<DailyMissions>(text, error)) {
             current = std::move(*stored);
-        else
-            bv::Log::Error("Stored missions could not be read (" + error + "); drawing a new set");
+        } else {
+            KeepAside(kMissionKey, text,
+                      "Stored missions could not be read (" + error + "); drawing a new set");
+            bv::StorageHealth::ReportUnreadable("the day's missions");
+        }
     }
 
     std::optional<DailyMissions> pool;

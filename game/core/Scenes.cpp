@@ -8,6 +8,7 @@
 #include "game/cloud/SplashScreenManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
+#include "game/core/StorageNotice.h"
 #include "game/menus/SoundManager.h"
 #include "game/multiplayer/MultiplayerManager.h"
 #include "game/multiplayer/OneSignalManager.h"
@@ -42,6 +43,7 @@ void AddStartUpManagers(bv::Node& root) {
     AddManager<AdmobManager>(root, "AdmobManager");
     AddManager<FBConnection>(root, "FBConnection");
     AddManager<GetServerTime>(root, "GetServerTime");
+    AddManager<StorageNotice>(root, "StorageNotice");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/Log.h"
+#include "engine/StorageHealth.h"
 #include "tests/unit/engine/TempDir.h"
 
 namespace bv {
@@ -107,19 +108,14 @@ TEST_F(PreferenceStoreTest, EveryValueSurvivesAFlushExactly) {
 }
 
 TEST_F(PreferenceStoreTest, UnreadableFileIsKeptAsideLoggedAndTheStoreStartsFresh) {
-    const char* const kBadFiles[] = {
-        "{\"Life\": {\"int\": 9",             // cut off
-        "not json at all",                    //
-        "[1, 2, 3]",                          // not an object
-        "{\"Life\": 9}",                      // untyped value
-        "{\"Life\": {\"int\": \"9\"}}",       // wrong value type
-        "{\"Life\": {\"int\": 1.5}}",         // not a whole number
-        "{\"Life\": {\"int\": 3000000000}}",  // out of range
-        "{\"Life\": {\"bool\": true}}",       // unknown type
-        "{\"Life\": {\"int\": 1, \"float\": 2}}",
+    const std::string kBadFiles[] = {
+        "{\"Life\": {\"int\": 9",  // cut off
+        "not json at all",         //
+        "[1, 2, 3]",               // not an object
+        std::string(100, '[') + std::string(100, ']'),
         "",
     };
-    for (const char* bad : kBadFiles) {
+    for (const auto& bad : kBadFiles) {
         SCOPED_TRACE(bad);
         test::TempDir dir;
         auto file = dir / "prefs.json";
@@ -139,6 +135,43 @@ TEST_F(PreferenceStoreTest, UnreadableFileIsKeptAsideLoggedAndTheStoreStartsFres
         ASSERT_TRUE(store.Flush());
         EXPECT_EQ(PreferenceStore(file).GetInt("Life"), 10);
         EXPECT_EQ(ReadFile(copies[0]), bad);
+    }
+}
+
+TEST_F(PreferenceStoreTest, AnUnreadableEntryCostsOnlyItselfAndTheFileAsItWasIsCopiedAside) {
+    const char* const kBadEntries[] = {
+        "9",                           // untyped value
+        "{\"int\": \"9\"}",            // wrong value type
+        "{\"int\": 1.5}",              // not a whole number
+        "{\"int\": 3000000000}",       // out of range
+        "{\"float\": 1e39}",           // beyond a float: it would load as infinity
+        "{\"bool\": true}",            // unknown type
+        "{\"int\": 1, \"float\": 2}",  // two types
+    };
+    for (const char* bad : kBadEntries) {
+        SCOPED_TRACE(bad);
+        test::TempDir dir;
+        auto file = dir / "prefs.json";
+        std::string text = std::string("{\"Coin\": {\"int\": 555}, \"Life\": ") + bad +
+                           ", \"Player\": {\"string\": \"{}\"}}";
+        std::ofstream(file, std::ios::binary) << text;
+        LogCapture log;
+
+        PreferenceStore store(file);
+        EXPECT_EQ(store.Keys(), (std::vector<std::string>{"Coin", "Player"}));
+        EXPECT_EQ(store.GetInt("Coin"), 555);
+        auto copies = AsideCopies(dir.Path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadFile(copies[0]), text);
+        EXPECT_TRUE(log.Contains("entries \"Life\" could not be read; the file as it was is kept as " +
+                                 copies[0].string()));
+        EXPECT_EQ(StorageHealth::TakeUnreadable(), std::vector<std::string>{"the stored setting \"Life\""});
+
+        // What was read is written back, and reads back whole.
+        ASSERT_TRUE(store.Flush());
+        PreferenceStore reread(file);
+        EXPECT_EQ(reread.GetInt("Coin"), 555);
+        EXPECT_EQ(AsideCopies(dir.Path()).size(), 1u);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Settings.h"
+#include "engine/StorageHealth.h"
 #include "game/Game.h"
 #include "services/hub/ServiceHub.h"
 #include "tests/unit/engine/TempDir.h"
@@ -27,6 +28,7 @@ class GameFixture : public ::testing::Test {
         bv::Device::SetLocale("de_DE");
         // No test reaches out to the network for the time; tests of the time fetch set their own.
         bv::Settings::TimeServers.Set({"time.invalid"});
+        bv::StorageHealth::Reset();
     }
     void TearDown() override {
         engine.reset();

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A hand-edited store far in the past cannot make the catch-up run for long or overflow.
         // (kStart + 2'147'483'000) / 900 + 1 = 4'386'093 lives came due.
         CreationCase{"DamagedValuesStayInRange", -2'000'000'000, -2'147'483'000, -2'000'000'000 + 4'386'093,
-                     -2'147'483'000 + 4'386'093 * 900}),
+                     static_cast<int>(-2'147'483'000LL + 4'386'093LL * 900)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LifeManagerTest, RegeneratesOneLifePerIntervalWhileTheGameRuns) {
