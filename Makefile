@@ -3,10 +3,15 @@ PRESET ?= release
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: run test build deps configure bench content format format-check clean
+.PHONY: run test build deps configure bench content format format-check clean server
 
 run: build
 	$(BUILD)/app/brainvoy $(ARGS)
+
+# brainvoy-server on loopback; SERVER_ARGS="--listen 0.0.0.0:8080" serves other machines.
+SERVER_DATA ?= build/server-data
+server: build
+	$(BUILD)/app/brainvoy-server --listen 127.0.0.1:8080 --data-dir $(SERVER_DATA) $(SERVER_ARGS)
 
 test: format-check build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace bv {
 namespace {
@@ -15,6 +16,7 @@ struct LogState {
     bool console = true;
     std::ofstream file;
     std::vector<std::string> secrets;
+    std::set<std::string> known;  // the same secret is registered again at every use
 };
 
 LogState& State() {
@@ -91,7 +93,8 @@ void Log::Redact(const std::string& secret) {
         return;
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    s.secrets.push_back(secret);
+    if (s.known.insert(secret).second)
+        s.secrets.push_back(secret);
 }
 
 LogCapture::LogCapture() {

@@ -1,0 +1,146 @@
+#include "server/BrainvoyServer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "backend/auth/AuthBackend.h"
+#include "backend/database/DatabaseRegistry.h"
+#include "server/AccessLog.h"
+#include "server/AuthApi.h"
+#include "server/DatabaseApi.h"
+#include "server/HttpServer.h"
+#include "server/Metrics.h"
+#include "server/SecurityRules.h"
+#include "server/SessionCache.h"
+
+namespace bv::server {
+
+struct BrainvoyServer::Parts {
+    ServerSettings settings;
+    Metrics metrics;
+    std::unique_ptr<AccessLog> accessLog;
+    std::shared_ptr<backend::DatabaseRegistry> databases;
+    std::shared_ptr<backend::AuthBackend> auth;
+    std::shared_ptr<SessionCache> sessions;
+    std::shared_ptr<SecurityRules> rules;
+    std::unique_ptr<DatabaseApi> databaseApi;
+    std::unique_ptr<AuthApi> authApi;
+    // Calls that wait on a store (sign-in) run here, so the I/O threads never do.
+    boost::asio::thread_pool blocking{4};
+    std::unique_ptr<HttpServer> http;
+    bool stopped = false;
+
+    void Handle(const HttpRequest& request, const std::shared_ptr<Exchange>& exchange) {
+        if (request.path == "/health") {
+            exchange->Respond(JsonResponse(R"({"status":"ok"})"));
+        } else if (request.path == "/metrics") {
+            HttpResponse r;
+            r.contentType = "text/plain; version=0.0.4";
+            r.body = metrics.Text();
+            exchange->Respond(std::move(r));
+        } else if (!authApi->Handle(request, exchange)) {
+            databaseApi->Handle(request, exchange);
+        }
+    }
+};
+
+std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& settings,
+                                                      const std::string& dataDir, std::string* error) {
+    std::unique_ptr<BrainvoyServer> server(new BrainvoyServer());
+    server->parts_ = std::make_unique<Parts>();
+    Parts& p = *server->parts_;
+    p.settings = settings;
+
+    std::string rulesText = SecurityRules::DefaultText();
+    if (!settings.rulesFile.empty()) {
+        std::ifstream in(settings.rulesFile);
+        if (!in) {
+            *error = "Could not read the rules file " + settings.rulesFile;
+            return nullptr;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        rulesText = text.str();
+    }
+    p.rules = SecurityRules::Parse(rulesText, error);
+    if (!p.rules)
+        return nullptr;
+
+    if (!dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+    }
+    p.accessLog = std::make_unique<AccessLog>(settings.accessLog);
+    if (!p.accessLog->Ok()) {
+        *error = "Could not open the access log " + settings.accessLog;
+        return nullptr;
+    }
+    p.databases = std::make_shared<backend::DatabaseRegistry>(dataDir);
+    backend::AuthConfig authConfig{dataDir, settings.googleClientId, settings.socialAppId, {}};
+    if (dataDir.empty()) {
+        *error = "brainvoy-server needs a data folder (--data-dir)";
+        return nullptr;
+    }
+    p.auth = backend::AuthBackend::Open(authConfig, error);
+    if (!p.auth)
+        return nullptr;
+    p.sessions = std::make_shared<SessionCache>(p.auth);
+    DatabaseLimits limits{settings.maxPathDepth, settings.maxKeyBytes, settings.maxStreamsPerClient};
+    p.databaseApi = std::make_unique<DatabaseApi>(p.databases, p.rules, p.sessions, p.metrics, limits);
+    DatabaseApi* databaseApi = p.databaseApi.get();
+    p.authApi = std::make_unique<AuthApi>(
+        p.auth, p.sessions,
+        [&p](std::function<void()> work) { boost::asio::post(p.blocking, std::move(work)); },
+        [databaseApi](const std::string& token) { databaseApi->RevokeToken(token); });
+
+    HttpServerOptions options;
+    options.address = settings.address;
+    options.port = settings.port;
+    options.threads = settings.threads;
+    options.maxBodyBytes = settings.maxBodyBytes;
+    options.maxStreamBacklogBytes = settings.streamBacklogBytes;
+    options.keepAliveInterval = std::chrono::seconds(std::max(1, settings.keepAliveSeconds));
+    options.idleTimeout = std::chrono::seconds(std::max(1, settings.idleTimeoutSeconds));
+    options.certificateFile = settings.certificateFile;
+    options.privateKeyFile = settings.privateKeyFile;
+    p.http = std::make_unique<HttpServer>(
+        options, [&p](const HttpRequest& r, const std::shared_ptr<Exchange>& e) { p.Handle(r, e); },
+        p.metrics, *p.accessLog);
+    if (!p.http->Start(error))
+        return nullptr;
+    return server;
+}
+
+BrainvoyServer::~BrainvoyServer() {
+    Stop();
+    // The instances commit every accepted write as they close.
+    parts_.reset();
+}
+
+uint16_t BrainvoyServer::Port() const {
+    return parts_->http->Port();
+}
+
+std::string BrainvoyServer::Url() const {
+    std::string host = parts_->settings.address;
+    if (host == "0.0.0.0")
+        host = "127.0.0.1";
+    if (host.find(':') != std::string::npos)
+        host = "[" + host + "]";
+    return (parts_->http->Tls() ? "https://" : "http://") + host + ":" + std::to_string(Port());
+}
+
+void BrainvoyServer::Stop() {
+    if (!parts_ || parts_->stopped)
+        return;
+    parts_->stopped = true;
+    parts_->http->Stop();
+    parts_->blocking.join();
+    parts_->accessLog->Flush();
+}
+
+}  // namespace bv::server

@@ -1,0 +1,34 @@
+#pragma once
+// brainvoy-server's services in one object: the database instances the rules name (SQLite files
+// in the data folder; in memory with an empty folder), the authentication service, their HTTP
+// APIs, /health ({"status":"ok"}) and /metrics (Prometheus text), on one HttpServer.
+//
+// Stop (and the destructor) shuts down gracefully: the listener and every event stream close,
+// answers under way go out, and every accepted write is committed before it returns.
+#include <memory>
+#include <string>
+
+#include "server/ServerSettings.h"
+
+namespace bv::server {
+
+class BrainvoyServer {
+  public:
+    // nullptr with the reason (unreadable rules, a store that can't be opened, a port taken).
+    static std::unique_ptr<BrainvoyServer> Start(const ServerSettings& settings, const std::string& dataDir,
+                                                 std::string* error);
+    ~BrainvoyServer();
+
+    uint16_t Port() const;
+    // "http://127.0.0.1:PORT" (https with TLS).
+    std::string Url() const;
+    void Stop();
+
+    struct Parts;
+
+  private:
+    BrainvoyServer() = default;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace bv::server

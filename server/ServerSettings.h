@@ -1,0 +1,45 @@
+#pragma once
+// The settings of brainvoy-server, from a JSON file (--settings) over these defaults; the command
+// line's --listen and --data-dir win over the file. Every key is optional; an unknown key or a
+// value of the wrong type is an error, so a typing mistake never goes unnoticed:
+//
+//   {"listen": "127.0.0.1:8080", "threads": 0, "access_log": "-",
+//    "tls": {"certificate": "cert.pem", "private_key": "key.pem"},
+//    "rules": "rules.json",
+//    "limits": {"max_body_bytes": 1048576, "max_path_depth": 32, "max_key_bytes": 768,
+//               "max_streams_per_client": 100, "stream_backlog_bytes": 1048576},
+//    "keep_alive_seconds": 30, "idle_timeout_seconds": 60,
+//    "auth": {"google_web_client_id": "brainvoy-web-client", "social_app_id": "brainvoy-social-app"}}
+//
+// "access_log": "-" is stdout, "" none, else a file. "rules": a rules file (see SecurityRules),
+// "" the built-in defaults. Relative file names are read from the settings file's folder.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace bv::server {
+
+struct ServerSettings {
+    std::string address = "127.0.0.1";
+    uint16_t port = 8080;
+    int threads = 0;
+    std::string accessLog = "-";
+    std::string certificateFile;
+    std::string privateKeyFile;
+    std::string rulesFile;
+    size_t maxBodyBytes = 1 << 20;
+    size_t maxPathDepth = 32;
+    size_t maxKeyBytes = 768;
+    size_t maxStreamsPerClient = 100;
+    size_t streamBacklogBytes = 1 << 20;
+    int keepAliveSeconds = 30;
+    int idleTimeoutSeconds = 60;
+    std::string googleClientId = "brainvoy-web-client";
+    std::string socialAppId = "brainvoy-social-app";
+
+    // "host:port" or ":port" or "[v6]:port"; false for anything else.
+    bool SetListen(const std::string& text);
+    bool LoadFile(const std::string& file, std::string* error);
+};
+
+}  // namespace bv::server

@@ -1,0 +1,46 @@
+#pragma once
+// Turns the session token a request carries into the "auth" object the security rules see
+// ({"uid", "provider", "token": {"name", "social_id"}}), asking the authentication service once
+// and remembering the answer for a short while so the database's requests do not queue on its
+// store. A sign-out forgets the token at once. Tokens are kept in memory only, never logged.
+// Thread-safe.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/auth/AuthBackend.h"
+#include "server/HttpTypes.h"
+
+namespace bv::server {
+
+class SessionCache {
+  public:
+    explicit SessionCache(std::shared_ptr<backend::AuthBackend> auth,
+                          std::chrono::seconds lifetime = std::chrono::seconds(30));
+
+    // nullopt for a token the service does not know (never issued, signed out, expired).
+    std::optional<nlohmann::json> Resolve(const std::string& token);
+    void Forget(const std::string& token);
+
+    // The token of a request: "Authorization: Bearer <token>", else the "auth" query member; "" when none.
+    static std::string TokenOf(const HttpRequest& request);
+    static nlohmann::json AuthObject(const backend::AuthUser& user);
+    static nlohmann::json UserJson(const backend::AuthUser& user);
+
+  private:
+    struct Entry {
+        nlohmann::json auth;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::shared_ptr<backend::AuthBackend> auth_;
+    std::chrono::seconds lifetime_;
+    std::shared_mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+};
+
+}  // namespace bv::server
