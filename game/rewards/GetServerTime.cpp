@@ -1,7 +1,9 @@
 #include "game/rewards/GetServerTime.h"
 
+#include <atomic>
 #include <cassert>
 #include <string>
+#include <thread>
 
 #include "engine/Log.h"
 #include "engine/SingleInstance.h"
@@ -20,6 +22,37 @@ std::shared_ptr<bv::services::NetworkTimeService>& TestClient() {
     return client;
 }
 
+std::shared_ptr<bv::services::NetworkTimeService> Client() {
+    auto testClient = TestClient();
+    return testClient ? testClient : bv::services::ServiceHub::Current().SharedTime();
+}
+
+// One exchange on its worker thread; the main thread reads `answer` once `done` is set.
+struct Exchange {
+    std::atomic<bool> done{false};
+    DateTime answer = bv::services::kZeroDate;
+};
+
+// The exchange running now, if any.
+std::weak_ptr<Exchange>& Running() {
+    static std::weak_ptr<Exchange> running;
+    return running;
+}
+
+std::shared_ptr<Exchange> StartExchange() {
+    if (auto running = Running().lock(); running && !running->done)
+        return running;
+    auto exchange = std::make_shared<Exchange>();
+    Running() = exchange;
+    // The thread holds the client and the exchange, so it may outlive the menu, the hub and the
+    // game: a silent server keeps it for up to four receive timeouts, and nobody waits for it.
+    std::thread([exchange, client = Client(), hosts = GetServerTime::servers.Get()] {
+        exchange->answer = client->GetNetworkTime(hosts);
+        exchange->done = true;
+    }).detach();
+    return exchange;
+}
+
 }  // namespace
 
 void GetServerTime::Start() {
@@ -32,10 +65,13 @@ void GetServerTime::OnDestroy() {
 
 DateTime GetServerTime::GetNetworkTime() {
     networkDateTime = bv::services::kZeroDate;
-    auto testClient = TestClient();
-    auto& client = testClient ? *testClient : bv::services::ServiceHub::Current().Time();
-    networkDateTime = client.GetNetworkTime(servers.Get());
+    networkDateTime = Client()->GetNetworkTime(servers.Get());
     return networkDateTime;
+}
+
+bool GetServerTime::Fetching() {
+    auto running = Running().lock();
+    return running && !running->done;
 }
 
 std::int32_t GetServerTime::DateTimeToUnixTimestamp(DateTime time) {
@@ -48,8 +84,15 @@ DateTime GetServerTime::UnixTimeStampToDateTime(std::int32_t seconds) {
 
 bv::Task GetServerTime::FetchServerTime(std::function<void()> dailyRewardCheck) {
     assert(GameManager::instance && "the main menu runs with the game object");
-    GameManager::instance->GETServerTime();
-    bv::Log::Info(std::to_string(GameManager::instance->ServerDateTime));
+    networkDateTime = bv::services::kZeroDate;
+    std::shared_ptr<Exchange> exchange = StartExchange();
+    Exchange* pending = exchange.get();
+    co_await bv::Until([pending] { return pending->done.load(); });
+    networkDateTime = exchange->answer;
+    if (GameManager::instance) {
+        GameManager::instance->ServerDateTime = DateTimeToUnixTimestamp(networkDateTime);
+        bv::Log::Info(std::to_string(GameManager::instance->ServerDateTime));
+    }
     // Without a game object (the sign-out reset) there is nothing to date; keep waiting until the
     // owner goes.
     co_await bv::While([] { return !GameManager::instance || GameManager::instance->ServerDateTime <= 0; });

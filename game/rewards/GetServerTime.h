@@ -6,7 +6,8 @@
 // one already lives. The fetch is static and needs no instance.
 //
 // Thread: main thread. GetNetworkTime blocks the caller until a time server answered or every
-// server failed: at most one 3000 ms receive timeout per server plus the name look-ups.
+// server failed: at most one 3000 ms receive timeout per server plus the name look-ups. The main
+// menu's FetchServerTime runs the same exchange on a worker thread, so no frame waits on it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,10 +42,15 @@ class GetServerTime : public BaseManager {
     static std::int32_t DateTimeToUnixTimestamp(DateTime time);
     static DateTime UnixTimeStampToDateTime(std::int32_t seconds);
 
-    // The main menu's fetch, as a task its screen runs: GameManager::GETServerTime() with the
-    // result written to the log, a wait (tested once per frame) while ServerDateTime <= 0, then
-    // `dailyRewardCheck` once. With no network time the task waits until its owner goes.
+    // The main menu's fetch, as a task its screen runs, in this order: the exchange of
+    // GetNetworkTime on a worker thread (frames go on meanwhile) with networkDateTime and
+    // GameManager.ServerDateTime set from its answer on the main thread and ServerDateTime written
+    // to the log; a wait (tested once per frame) while ServerDateTime <= 0; then
+    // `dailyRewardCheck` once. With no network time the task waits until its owner goes. An
+    // exchange still running when another fetch starts is awaited, not doubled.
     static bv::Task FetchServerTime(std::function<void()> dailyRewardCheck);
+    // An exchange is running on its worker thread.
+    static bool Fetching();
 
     // For tests: the client the fetch uses (a local server's port, a short timeout). nullptr
     // gives back the run's own (ServiceHub::Time: SNTP on port 123, 3000 ms timeout).

@@ -295,9 +295,13 @@ AdsService& ServiceHub::Ads() {
 }
 
 NetworkTimeService& ServiceHub::Time() {
+    return *SharedTime();
+}
+
+std::shared_ptr<NetworkTimeService> ServiceHub::SharedTime() {
     if (!time_)
-        time_ = std::make_unique<SntpClient>();
-    return *time_;
+        time_ = std::make_shared<SntpClient>();
+    return time_;
 }
 
 }  // namespace bv::services

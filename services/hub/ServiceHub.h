@@ -57,6 +57,8 @@ class ServiceHub {
     PushService& Push();
     AdsService& Ads();
     NetworkTimeService& Time();
+    // The same client, shared with a worker thread that may outlive the hub.
+    std::shared_ptr<NetworkTimeService> SharedTime();
 
   private:
     std::shared_ptr<backend::AuthBackend> AuthBackend();
@@ -81,7 +83,7 @@ class ServiceHub {
     std::unique_ptr<SocialService> social_;
     std::unique_ptr<PushService> push_;
     std::unique_ptr<AdsService> ads_;
-    std::unique_ptr<NetworkTimeService> time_;
+    std::shared_ptr<NetworkTimeService> time_;
 };
 
 }  // namespace bv::services

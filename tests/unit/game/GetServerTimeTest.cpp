@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/core/GameManager.h"
@@ -44,9 +45,61 @@ class GetServerTimeTest : public GameFixture {
         return n;
     }
 
+    // Steps frames, each after a millisecond of real time, until the exchange's worker is done
+    // (at most 5 s of real time); returns the frames stepped, or 0 when it never ended.
+    int FramesUntilFetched() {
+        for (int frame = 1; frame <= 5000; ++frame) {
+            std::this_thread::sleep_for(1ms);
+            Frames(1);
+            if (!GetServerTime::Fetching())
+                return frame;
+        }
+        return 0;
+    }
+
     bv::LogCapture log;
-    bv::test::SameTimePort servers{2};
+    bv::test::SameTimePort servers{4};
 };
+
+// The exchange runs on a worker thread: with every server silent (the real 3000 ms receive
+// timeout, so the exchange takes 12 s) five seconds of frames go by at once and the menu's task
+// is still waiting for its answer.
+TEST_F(GetServerTimeTest, FourSilentServersLeaveTheFramesRunning) {
+    GetServerTime::UseClient(std::make_shared<bv::services::SntpClient>(
+        bv::services::SntpClient::Options{.port = servers.Port(), .receiveTimeout = 3000ms}));
+    bv::Settings::TimeServers.Set({"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"});
+    int checks = 0;
+    GameManager::instance->StartTask(GetServerTime::FetchServerTime([&] { ++checks; }));
+    Frames(300);
+    EXPECT_TRUE(GetServerTime::Fetching());
+    EXPECT_EQ(GameManager::instance->ServerDateTime, 0);
+    EXPECT_EQ(checks, 0);
+    // A second fetch meanwhile waits for the same exchange rather than asking again.
+    for (int i = 0; i < 2000 && servers.silent[0]->Received() == 0; ++i)
+        std::this_thread::sleep_for(1ms);
+    GameManager::instance->StartTask(GetServerTime::FetchServerTime([&] { ++checks; }));
+    Frames(2);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(servers.silent[0]->Received(), 1);
+}
+
+// Three silent servers and a fourth that answers: the frames go on while the first three time
+// out one after the other, then the answer is stored and the daily check runs, in that order.
+TEST_F(GetServerTimeTest, TheDailyCheckRunsWhenALaterServerAnswers) {
+    servers.responder->AnswerWith(kNewYear2024, 0);
+    bv::Settings::TimeServers.Set({"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.1"});
+    std::int32_t seenByCheck = 0;
+    GameManager::instance->StartTask(
+        GetServerTime::FetchServerTime([&] { seenByCheck = GameManager::instance->ServerDateTime; }));
+    int frames = FramesUntilFetched();
+    ASSERT_GT(frames, 0);
+    // Three 150 ms timeouts: frames, each a millisecond apart, ran throughout.
+    EXPECT_GT(frames, 100);
+    Frames(1);
+    EXPECT_EQ(seenByCheck, kNewYear2024Unix);
+    EXPECT_EQ(SocketExceptions(), 3);
+    EXPECT_EQ(servers.responder->Requests(), 1);
+}
 
 TEST_F(GetServerTimeTest, GETServerTimeStoresTheFirstAnsweringServersTimeInWholeUnixSeconds) {
     servers.responder->AnswerWith(kNewYear2024, 0xFFFF'FFFF);
@@ -81,7 +134,7 @@ TEST_F(GetServerTimeTest, TheFetchTaskRunsTheDailyRewardCheckOnceTheTimeIsKnown)
     bv::Settings::TimeServers.Set({"127.0.0.1"});
     int checks = 0;
     GameManager::instance->StartTask(GetServerTime::FetchServerTime([&] { ++checks; }));
-    Frames(3);
+    ASSERT_TRUE(FramesUntilFetched());
 
     EXPECT_EQ(GameManager::instance->ServerDateTime, kNewYear2024Unix);
     EXPECT_TRUE(log.Contains(std::to_string(kNewYear2024Unix)));
@@ -93,6 +146,7 @@ TEST_F(GetServerTimeTest, WithoutANetworkTimeTheFetchTaskWaitsAndSkipsTheCheck) 
     bv::Settings::TimeServers.Set({"no-such-host.invalid"});
     int checks = 0;
     GameManager::instance->StartTask(GetServerTime::FetchServerTime([&] { ++checks; }));
+    ASSERT_TRUE(FramesUntilFetched());
     Frames(120);
     EXPECT_EQ(GameManager::instance->ServerDateTime, kNoTime);
     EXPECT_TRUE(log.Contains(std::to_string(kNoTime)));

@@ -462,7 +462,9 @@ TEST_F(MainMenuTest, TheMissionBadgeCountsMissionsWaitingForTheirReward) {
 
 TEST_F(MainMenuTest, TheFirstNetworkTimeRunsTheDailyCheckOnceAndLaterVisitsFetchNoMore) {
     OpenMenu();
-    Frames(2);
+    // The exchange runs on a worker thread; its answer comes a few frames later.
+    ASSERT_TRUE(StepUntil([] { return !GetServerTime::Fetching(); }));
+    Frames(1);
     EXPECT_EQ(GameManager::instance->ServerDateTime, kNewYear2024Unix);
     EXPECT_TRUE(log.Contains("Daily reward check at network time " + std::to_string(kNewYear2024Unix)));
     EXPECT_EQ(servers.responder->Requests(), 1);
@@ -477,13 +479,15 @@ TEST_F(MainMenuTest, TheFirstNetworkTimeRunsTheDailyCheckOnceAndLaterVisitsFetch
 TEST_F(MainMenuTest, WithoutNetworkTimeThereIsNoDailyCheckAndTheNextVisitFetchesAgain) {
     bv::Settings::TimeServers.Set({"no-such-host.invalid"});
     OpenMenu();
+    ASSERT_TRUE(StepUntil([] { return !GetServerTime::Fetching(); }));
     Frames(30);
     EXPECT_EQ(GameManager::instance->ServerDateTime, kNoTime);
     EXPECT_FALSE(log.Contains("Daily reward check"));
 
     bv::Settings::TimeServers.Set({"127.0.0.1"});
     OpenMenu();
-    Frames(2);
+    ASSERT_TRUE(StepUntil([] { return !GetServerTime::Fetching(); }));
+    Frames(1);
     EXPECT_EQ(GameManager::instance->ServerDateTime, kNewYear2024Unix);
     EXPECT_TRUE(log.Contains("Daily reward check"));
 }
