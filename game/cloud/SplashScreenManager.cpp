@@ -14,6 +14,7 @@
 #include "game/cloud/FBConnection.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
+#include "game/rewards/GetServerTime.h"
 #include "game/screens/SplashScreen.h"
 #include "services/auth/InProcessAuthService.h"
 #include "services/hub/ServiceHub.h"
@@ -457,7 +458,10 @@ void SplashScreenManager::RegisterScriptCommands() {
             }
             for (int frame = 0; frame < maxFrames; ++frame) {
                 WaitForSignInServices();
-                if (bv::MainThreadQueue::Instance().Empty())
+                // The network time's worker too: its answer is taken in on the next frame.
+                bool timeArrived = GetServerTime::Fetching();
+                GetServerTime::WaitForExchange();
+                if (bv::MainThreadQueue::Instance().Empty() && !timeArrived)
                     return true;
                 runner.Step(1);
             }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cassert>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -31,6 +33,8 @@ std::shared_ptr<bv::services::NetworkTimeService> Client() {
 struct Exchange {
     std::atomic<bool> done{false};
     DateTime answer = bv::services::kZeroDate;
+    std::mutex mutex;
+    std::condition_variable finished;
 };
 
 // The exchange running now, if any.
@@ -47,8 +51,13 @@ std::shared_ptr<Exchange> StartExchange() {
     // The thread holds the client and the exchange, so it may outlive the menu, the hub and the
     // game: a silent server keeps it for up to four receive timeouts, and nobody waits for it.
     std::thread([exchange, client = Client(), hosts = GetServerTime::servers.Get()] {
-        exchange->answer = client->GetNetworkTime(hosts);
-        exchange->done = true;
+        DateTime answer = client->GetNetworkTime(hosts);
+        {
+            std::lock_guard lock(exchange->mutex);
+            exchange->answer = answer;
+            exchange->done = true;
+        }
+        exchange->finished.notify_all();
     }).detach();
     return exchange;
 }
@@ -74,6 +83,13 @@ bool GetServerTime::Fetching() {
     return running && !running->done;
 }
 
+void GetServerTime::WaitForExchange() {
+    if (auto running = Running().lock()) {
+        std::unique_lock lock(running->mutex);
+        running->finished.wait(lock, [&] { return running->done.load(); });
+    }
+}
+
 std::int32_t GetServerTime::DateTimeToUnixTimestamp(DateTime time) {
     return ::DateTimeToUnixTimestamp(time);
 }
@@ -88,7 +104,10 @@ bv::Task GetServerTime::FetchServerTime(std::function<void()> dailyRewardCheck) 
     std::shared_ptr<Exchange> exchange = StartExchange();
     Exchange* pending = exchange.get();
     co_await bv::Until([pending] { return pending->done.load(); });
-    networkDateTime = exchange->answer;
+    {
+        std::lock_guard lock(exchange->mutex);
+        networkDateTime = exchange->answer;
+    }
     if (GameManager::instance) {
         GameManager::instance->ServerDateTime = DateTimeToUnixTimestamp(networkDateTime);
         bv::Log::Info(std::to_string(GameManager::instance->ServerDateTime));

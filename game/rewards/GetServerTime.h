@@ -51,6 +51,8 @@ class GetServerTime : public BaseManager {
     static bv::Task FetchServerTime(std::function<void()> dailyRewardCheck);
     // An exchange is running on its worker thread.
     static bool Fetching();
+    // Blocks until a running exchange is done (automation's `settle`, never a frame of the game).
+    static void WaitForExchange();
 
     // For tests: the client the fetch uses (a local server's port, a short timeout). nullptr
     // gives back the run's own (ServiceHub::Time: SNTP on port 123, 3000 ms timeout).
