@@ -46,7 +46,10 @@ class Text : public Component {
     int fontSize = 36;
     bool bold = false;
     bool wrap = true;
-    // Shrinks the font (down to half) until the text fits its rectangle.
+    // Shrinks the font (down to half, never below a readable size) until the text fits its
+    // rectangle. Whatever still does not fit, with or without it, is cut: a whole number of four
+    // digits or more takes its short form ("1.2M"), any other text ends in an ellipsis after the
+    // last line that fits. `text` itself stays as it is.
     bool bestFit = true;
     Align align = Align::Center;
     Color outlineColor{0, 0, 0, 1};

@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "engine/Engine.h"
+#include "game/automation/LeaderboardCommands.h"
 #include "game/automation/QuizCommands.h"
 #include "game/automation/SceneCommands.h"
 #include "game/cloud/SplashScreenManager.h"
@@ -33,6 +34,7 @@ void Register(bv::Engine& engine) {
     SettingsDialog::Register(engine);
     LoadingScreenUi::Register();
     SceneCommands::Register();
+    LeaderboardCommands::Register();
     GameScreen::Register(engine);
     QuizCommands::Register();
     GameEndDialogs::Register(engine);

@@ -3,7 +3,8 @@
 // (string, pixel size, box for wrapping and fitting, colour, outline, bold, alignment), so the
 // same content is rasterised once. Alpha is not part of the key: fading a text reuses its
 // texture. Entries unused for EvictAfterFrames frames are dropped (timers make new strings
-// every second). Main thread only; lives no longer than its renderer.
+// every second). Each character is drawn by the font that has it (FontLibrary's fallback), so a
+// line may mix scripts and colour emoji. Main thread only; lives no longer than its renderer.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
