@@ -36,7 +36,8 @@ bool Entry(ScriptRunner&, const ScriptRunner::Line& line, std::string& error) {
     }
     entry.Country = line.words[3];
     entry.Name = line.Rest(4);
-    auto client = bv::services::ServiceHub::Current().Database("leader", bv::Settings::LeaderDatabaseUrl.Get());
+    auto client =
+        bv::services::ServiceHub::Current().Database("leader", bv::Settings::LeaderDatabaseUrl.Get());
     if (!client) {
         error = "expected a leaderboard database, found none";
         return false;

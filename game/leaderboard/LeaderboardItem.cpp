@@ -42,6 +42,10 @@ void LeaderboardItem::SetupItem(const std::string& name, const std::string& scor
         text->text = score;
     if (bv::Text* text = Rank.Get())
         text->text = rank;
+    if (bv::Node* node = Vacant.Get())
+        node->SetActive(false);
+    if (bv::Node* node = Occupied.Get())
+        node->SetActive(true);
     if (bv::Image* flag = Country.Get(); flag && IsFlagCode(country)) {
         const std::string picture = "flags/" + country;
         // A code without a picture keeps the old flag, quietly: downloaded codes may be anything.

@@ -34,6 +34,9 @@ class LeaderboardItem : public bv::Behaviour {
     bv::Ref<bv::Image> CoinBtn, CoinIcon;
     // Optional: the mark a podium place wears while it holds the player.
     bv::Ref<bv::Node> Highlight;
+    // Optional: how a podium place looks while no entry fills it (Vacant) and once one does
+    // (Occupied); SetupItem hides the one and shows the other.
+    bv::Ref<bv::Node> Vacant, Occupied;
     // Pictures of a used claim button (resource names).
     std::string DisabledBtn = "ui/button_grey";
     std::string DisabledCoin = "ui/coin";
@@ -42,7 +45,8 @@ class LeaderboardItem : public bv::Behaviour {
 
     int Coins = 0;  // coins this row can pay; 0 when none
 
-    // Name and Score take their texts, Rank too when the item has one, the flag becomes
+    // Name and Score take their texts, Rank too when the item has one, the place shows its
+    // occupied look, the flag becomes
     // "flags/" + country when that picture exists (else the old one stays), Coins =
     // rewardedCoins, and CoinTxt shows them when there is one and they are 1 or more.
     void SetupItem(const std::string& name, const std::string& score, const std::string& rank,

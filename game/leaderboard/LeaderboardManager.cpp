@@ -160,13 +160,14 @@ void LeaderboardManager::SetupTab(bv::Node* container, Table& table, bool withCo
 
     LeaderboardItem* playerRow = nullptr;
     const ::Leaderboard* playerEntry = nullptr;
+    size_t playerPlace = 0;
     bool onPodium = false;
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto& [id, entry] = entries[i];
         const std::string rank = std::to_string(i + 1);
         const bool isPlayer = id == playerId;
         if (isPlayer)
-            playerEntry = &entry;
+            playerEntry = &entry, playerPlace = i + 1;
         if (i < 3) {
             places[i]->manager = this;
             fill(*places[i], entry, rank, 0);
@@ -183,9 +184,10 @@ void LeaderboardManager::SetupTab(bv::Node* container, Table& table, bool withCo
     for (size_t i = entries.size(); i < 3; ++i)
         SetShown(places[i]->Highlight, false);
 
+    // The extra row of a player on the podium shows the player's own place, as every row does.
     if (withCoins && onPodium && playerEntry)
         if ((playerRow = AddRow(playerTemplate(), *container)))
-            fill(*playerRow, *playerEntry, std::to_string(entries.size() + 1), coins);
+            fill(*playerRow, *playerEntry, std::to_string(playerPlace), coins);
     if (playerRow)
         playerRow->GetNode()->SetSiblingIndex(1);
 

@@ -17,7 +17,7 @@
 // last; ranks are 1, 2, 3 ... and never shared. The first three fill the podium places, every
 // other entry gets a row (ScoreCard, MyScoreCard for the player), and the player's row stands
 // directly under the podium. A player on the podium has no row of their own, except on the global
-// tab, which then adds one (ranked "entries + 1") so its coin claim has a place. The global tab's
+// tab, which then adds one (ranked with the player's place) so its coin claim has a place. The global tab's
 // player row is MyScoreCardWithCoin when CoinsDue(XP, RewardedXP) is 1 or more.
 //
 // Rows are instances of the named templates; they live in their container for the life of the

@@ -189,11 +189,6 @@ void MainMenuManager::ShowPlayer() {
     const std::string& name = game->Player.Name.value_or("");
     if (bv::Text* text = PlayerNameTxt.Get(); text && text->text != name)
         text->text = name;
-    if (bv::Text* initial = PlayerInitialTxt.Get()) {
-        std::string letter = name.empty() ? "?" : name.substr(0, 1);
-        if (initial->text != letter)
-            initial->text = letter;
-    }
     if (game->PlayerPic == shownPicture_)
         return;
     shownPicture_ = game->PlayerPic;

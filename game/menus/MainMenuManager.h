@@ -77,7 +77,7 @@ class MainMenuManager : public bv::Behaviour {
     bv::Ref<bv::Node> SpinWheelBtn, MiniGameBtn, LeaderboardManager;
     bv::Ref<bv::Text> PlayerNameTxt;
     bv::Ref<bv::Image> PlayerPicture;
-    bv::Ref<bv::Text> PlayerInitialTxt;  // shown on the drawn portrait while there is no picture
+    bv::Ref<bv::Text> PlayerInitialTxt;  // the drawn portrait's initial, shown while there is no picture
 
     // Runs once the first network time of the menu has arrived; by default the daily reward
     // check (DailyRewardCheck::Run), which may open the daily rewards dialog.

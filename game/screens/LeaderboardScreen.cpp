@@ -15,9 +15,10 @@ using bv::Vec2;
 namespace LeaderboardScreen {
 namespace {
 
-constexpr Vec2 kRowSize{880, 124};
+// Five rows stand under the podium in the list's 840 pixels on a 9:16 screen.
+constexpr Vec2 kRowSize{880, 96};
 constexpr float kListWidth = 900;
-constexpr Vec2 kPodiumSize{880, 470};
+constexpr Vec2 kPodiumSize{880, 290};
 constexpr float kPlaceWidth = 280;
 
 const bv::Color kSilver = bv::Color::Rgb(0xcfd6e6);
@@ -39,12 +40,21 @@ bv::Image* Flag(Node& parent, Vec2 anchor, Vec2 at, Vec2 size) {
     return Theme::MakeShape(*flag, bv::Image::Shape::Rect, {1, 1, 1, 0.18f});
 }
 
+// A single-line label: too long a text ends in an ellipsis rather than wrapping or shrinking away.
 bv::Text* Label(Node& parent, const std::string& name, const std::string& text, int size, Vec2 anchor,
                 Vec2 at, Vec2 box, bv::Color color = Theme::TextLight, bool outline = true,
                 bv::Text::Align align = bv::Text::Align::Center) {
     bv::Text* label = Theme::MakeLabel(parent, name, text, size, box, color, outline, align);
     Theme::Place(*label->GetNode(), anchor, at, box);
+    label->wrap = false;
     return label;
+}
+
+// The "YOU" tag that tells the player's own row or place apart without its colour.
+void YouTag(Node& parent, Vec2 anchor, Vec2 at) {
+    Node* tag = Theme::Place(*parent.CreateChild("YouTag"), anchor, at, {84, 40});
+    Theme::MakeShape(*tag, bv::Image::Shape::RoundedRect, Theme::Outline, 20);
+    Label(*tag, "YouTxt", "YOU", Theme::SmallSize - 10, {0.5f, 0.5f}, {0, 0}, {76, 36}, Theme::Accent, false);
 }
 
 enum class RowKind { Other, Player, PlayerWithCoin };
@@ -53,29 +63,30 @@ void BuildRow(Node& row, RowKind kind) {
     row.transform.sizeDelta = kRowSize;
     const bool player = kind != RowKind::Other;
     auto* item = row.Add<LeaderboardItem>();
-    Node* face = Box(row, player ? Theme::Accent : Theme::Panel, 30);
+    Node* face = Box(row, player ? Theme::Accent : Theme::Panel, 26);
     const bv::Color ink = player ? Theme::TextDark : Theme::TextLight;
 
+    // Every row shows its rank, the player's own too (which may be a podium place).
+    Node* disc = Theme::Place(*face->CreateChild("RankDisc"), {0, 0.5f}, {52, 0}, {70, 70});
+    Theme::MakeShape(*disc, bv::Image::Shape::Circle, player ? Theme::AccentOrange : Theme::Outline);
+    item->Rank = Label(*disc, "Rank", "", Theme::SmallSize - 2, {0.5f, 0.5f}, {0, 0}, {64, 50},
+                       player ? Theme::TextDark : Theme::TextLight, false);
+    float x = 104;  // where the flag starts
     if (player) {
-        // The player's own row is marked instead of ranked: its rank can be the podium's.
-        Node* badge = Theme::Place(*face->CreateChild("YouBadge"), {0, 0.5f}, {62, 0}, {100, 64});
-        Theme::MakeShape(*badge, bv::Image::Shape::RoundedRect, Theme::AccentOrange, 32);
-        Label(*badge, "YouTxt", "YOU", Theme::SmallSize - 6, {0.5f, 0.5f}, {0, 0}, {90, 56});
-    } else {
-        Node* disc = Theme::Place(*face->CreateChild("RankDisc"), {0, 0.5f}, {62, 0}, {84, 84});
-        Theme::MakeShape(*disc, bv::Image::Shape::Circle, Theme::Outline);
-        item->Rank = Label(*disc, "Rank", "", Theme::SmallSize, {0.5f, 0.5f}, {0, 0}, {76, 60});
+        YouTag(*face, {0, 0.5f}, {x + 42, 0});
+        x += 96;
     }
-    item->Country = Flag(*face, {0, 0.5f}, {170, 0}, {84, 56});
+    item->Country = Flag(*face, {0, 0.5f}, {x + 36, 0}, {72, 48});
+    x += 90;
 
-    const float nameWidth = kind == RowKind::PlayerWithCoin ? 260 : 440;
-    item->Name = Label(*face, "Name", "", Theme::SmallSize + 2, {0, 0.5f}, {230 + nameWidth / 2, 0},
-                       {nameWidth, 70}, ink, !player, bv::Text::Align::Left);
-    const float scoreAt = kind == RowKind::PlayerWithCoin ? 570 : 760;
-    item->Score = Label(*face, "Score", "", Theme::BodySize - 4, {0, 0.5f}, {scoreAt, -8}, {150, 56}, ink,
-                        !player, bv::Text::Align::Right);
-    Label(*face, "XPTxt", "XP", Theme::SmallSize - 14, {0, 0.5f}, {scoreAt + 50, 34}, {60, 30},
-          player ? Theme::TextDark : Theme::Accent, false, bv::Text::Align::Right);
+    const float scoreRight = kind == RowKind::PlayerWithCoin ? 650 : 850;
+    const float nameWidth = scoreRight - 150 - x;
+    item->Name = Label(*face, "Name", "", Theme::SmallSize, {0, 0.5f}, {x + nameWidth / 2, 0},
+                       {nameWidth, 60}, ink, !player, bv::Text::Align::Left);
+    item->Score = Label(*face, "Score", "", Theme::BodySize - 8, {0, 0.5f}, {scoreRight - 70, -8}, {140, 50},
+                        ink, !player, bv::Text::Align::Right);
+    Label(*face, "XPTxt", "XP", Theme::SmallSize - 12, {0, 0.5f}, {scoreRight - 25, 28}, {50, 28}, ink, false,
+          bv::Text::Align::Right);
 
     if (kind != RowKind::PlayerWithCoin)
         return;
@@ -85,12 +96,12 @@ void BuildRow(Node& row, RowKind kind) {
                                          if (LeaderboardItem* row = self.Get())
                                              row->OnClaim();
                                      },
-                                     Theme::ButtonStyle::Green, {200, 92});
-    Theme::Place(*button, {1, 0.5f}, {-112, 0}, {200, 92});
+                                     Theme::ButtonStyle::Green, {190, 80});
+    Theme::Place(*button, {1, 0.5f}, {-106, 0}, {190, 80});
     item->CoinBtn = button->Get<bv::Image>();
     if (Node* label = button->Find("Label"))
         label->SetActive(false);
-    Node* coin = Theme::Place(*button->CreateChild("Coin"), {0, 0.5f}, {50, -2}, {62, 62});
+    Node* coin = Theme::Place(*button->CreateChild("Coin"), {0, 0.5f}, {46, -2}, {56, 56});
     auto* coinImage = coin->Add<bv::Image>();
     coinImage->raycastTarget = false;
     coinImage->preserveAspect = true;
@@ -100,7 +111,7 @@ void BuildRow(Node& row, RowKind kind) {
     }
     item->Coin = coinImage;
     item->CoinIcon = coinImage;
-    item->CoinTxt = Label(*button, "ClaimCoinTxt", "", Theme::BodySize - 6, {0, 0.5f}, {132, -2}, {110, 64});
+    item->CoinTxt = Label(*button, "ClaimCoinTxt", "", Theme::BodySize - 8, {0, 0.5f}, {126, -2}, {100, 56});
 }
 
 struct PlaceLook {
@@ -109,7 +120,8 @@ struct PlaceLook {
     bv::Color color;
 };
 
-// A podium place, standing on its pedestal at the podium's foot.
+// A podium place standing on its pedestal at the podium's foot: the flag, name and score of its
+// entry once it has one; until then a quiet open seat.
 void BuildPlace(Node& podium, int place, const PlaceLook& look) {
     const std::string rank = std::to_string(place);
     Node* node = Theme::Place(*podium.CreateChild("Place" + rank), {0.5f, 1}, {look.x, -kPodiumSize.y / 2},
@@ -118,21 +130,37 @@ void BuildPlace(Node& podium, int place, const PlaceLook& look) {
 
     Node* pedestal = Theme::Place(*node->CreateChild("Pedestal"), {0.5f, 1}, {0, -look.pedestal / 2},
                                   {250, look.pedestal});
-    Node* face = Box(*pedestal, look.color, 22);
-    item->Rank = Label(*face, "Rank", rank, Theme::TitleSize, {0.5f, 0.5f}, {0, 4}, {200, 100});
+    Node* face = Box(*pedestal, look.color, 20);
+    item->Rank =
+        Label(*face, "Rank", rank, Theme::HeadingSize, {0.5f, 0.5f}, {0, 2}, {200, look.pedestal - 12});
 
     const float top = kPodiumSize.y - look.pedestal;  // the pedestal's top, from the place's top
-    Node* highlight = Theme::Place(*node->CreateChild("Highlight"), {0.5f, 0}, {0, top - 124}, {270, 236});
-    Theme::MakeShape(*highlight, bv::Image::Shape::RoundedRect, {1, 0.85f, 0.3f, 0.35f}, 30);
+    Node* highlight = Theme::Place(*node->CreateChild("Highlight"), {0.5f, 0}, {0, top - 84}, {272, 168});
+    Theme::MakeShape(*highlight, bv::Image::Shape::RoundedRect, {1, 0.85f, 0.3f, 0.35f}, 26);
+    YouTag(*highlight, {0, 0}, {46, 24});
     highlight->SetActive(false);
     item->Highlight = highlight;
 
-    item->Score =
-        Label(*node, "Score", "0", Theme::SmallSize, {0.5f, 0}, {0, top - 36}, {220, 48}, Theme::Accent);
-    item->Name = Label(*node, "Name", "---", Theme::SmallSize, {0.5f, 0}, {0, top - 88}, {264, 52});
-    item->Country = Flag(*node, {0.5f, 0}, {0, top - 166}, {108, 72});
+    Node* occupied = Theme::MakeFill(*node, "Occupied");
+    item->Score = Label(*occupied, "Score", "", Theme::SmallSize - 4, {0.5f, 0}, {0, top - 22}, {220, 40},
+                        Theme::Accent);
+    item->Name = Label(*occupied, "Name", "", Theme::SmallSize - 2, {0.5f, 0}, {0, top - 60}, {268, 46});
+    item->Country = Flag(*occupied, {0.5f, 0}, {0, top - 116}, {84, 56});
+    occupied->SetActive(false);
+    item->Occupied = occupied;
+
+    Node* vacant = Theme::MakeFill(*node, "Vacant");
+    Node* seat = Theme::Place(*vacant->CreateChild("Seat"), {0.5f, 0}, {0, top - 96}, {92, 92});
+    Theme::MakeShape(*seat, bv::Image::Shape::Circle, {1, 1, 1, 0.35f});
+    Node* seatFace = Theme::MakeFill(*seat, "Face", 5);
+    Theme::MakeShape(*seatFace, bv::Image::Shape::Circle, {0.16f, 0.1f, 0.37f, 0.55f});
+    Label(*seatFace, "SeatTxt", "?", Theme::HeadingSize - 10, {0.5f, 0.5f}, {0, 0}, {70, 70},
+          {1, 1, 1, 0.8f});
+    Label(*vacant, "VacantTxt", "Open spot", Theme::SmallSize - 8, {0.5f, 0}, {0, top - 26}, {260, 40});
+    item->Vacant = vacant;
+
     if (place == 1) {
-        Node* star = Theme::Place(*node->CreateChild("Crown"), {0.5f, 0}, {0, top - 236}, {70, 70});
+        Node* star = Theme::Place(*node->CreateChild("Crown"), {0.5f, 0}, {0, top - 176}, {56, 56});
         auto* image = star->Add<bv::Image>();
         image->raycastTarget = false;
         if (!Theme::UsePicture(*image, "ui/star")) {
@@ -155,9 +183,9 @@ Node* BuildPage(Node& content, const std::string& page, const std::string& list,
 
     Node* podium = container->CreateChild("Podium");
     podium->transform.sizeDelta = kPodiumSize;
-    BuildPlace(*podium, 1, {0, 190, Theme::Accent});
-    BuildPlace(*podium, 2, {-295, 140, kSilver});
-    BuildPlace(*podium, 3, {295, 105, kBronze});
+    BuildPlace(*podium, 1, {0, 84, Theme::Accent});
+    BuildPlace(*podium, 2, {-295, 62, kSilver});
+    BuildPlace(*podium, 3, {295, 46, kBronze});
     LeaderboardManager::LayOutList(*container);
     return container;
 }

@@ -86,20 +86,15 @@ void BuildTopBar(Node& canvas, MainMenuManager& menu) {
     Node* bar = Theme::Place(*canvas.CreateChild("TopBar"), {0.5f, 0}, {0, 320}, {1080, 300});
     bv::Ref<MainMenuManager> self(&menu);
 
-    Node* portrait = Theme::Place(*bar->CreateChild("Portrait"), {0, 0}, {95, 70}, {120, 120});
-    Theme::MakeShape(*portrait, bv::Image::Shape::Circle, Theme::Outline);
-    Node* face = Theme::MakeFill(*portrait, "Face", 6);
-    Theme::MakeShape(*face, bv::Image::Shape::Circle, Theme::Blue);
-    menu.PlayerInitialTxt = Theme::MakeLabel(*face, "PlayerInitialTxt", "", Theme::HeadingSize, {100, 100});
-    Node* picture = Theme::MakeFill(*face, "PlayerPicture");
-    auto* pictureImage = picture->Add<bv::Image>();
-    pictureImage->raycastTarget = false;
-    picture->SetActive(false);
-    menu.PlayerPicture = pictureImage;
-
     menu.PlayerNameTxt = Theme::MakeLabel(*bar, "PlayerNameTxt", "", Theme::BodySize, {560, 80},
                                           Theme::TextLight, true, bv::Text::Align::Left);
     Theme::Place(*menu.PlayerNameTxt->GetNode(), {0, 0}, {460, 70}, {560, 80});
+    menu.PlayerNameTxt->wrap = false;
+    Theme::Portrait portrait = Theme::MakePortrait(*bar, "Portrait", 120, menu.PlayerNameTxt.Get(),
+                                                   "PlayerInitialTxt", "PlayerPicture");
+    Theme::Place(*portrait.root, {0, 0}, {95, 70}, {120, 120});
+    menu.PlayerInitialTxt = portrait.initial;
+    menu.PlayerPicture = portrait.picture;
 
     Node* signOut = Theme::MakeButton(*bar, "SignOutBtn", "SIGN OUT", "SignOut",
                                       Call(self, [](MainMenuManager& m) { m.SignOut(); }),

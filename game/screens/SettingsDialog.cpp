@@ -75,29 +75,14 @@ void Build(bv::Node& node) {
                                              Call(self, &Settings::OnClose));
     bv::Node& body = *dialog.body;
 
-    // Who is signed in: a drawn portrait with the downloaded picture over it.
-    bv::Node* portrait = Theme::Place(*body.CreateChild("Portrait"), {0.5f, 0}, {0, 170}, {170, 170});
-    auto* ring = portrait->Add<bv::Image>();
-    ring->shape = bv::Image::Shape::Circle;
-    ring->color = Theme::Outline;
-    ring->raycastTarget = false;
-    bv::Node* face = portrait->CreateChild("Face");
-    face->transform.Stretch();
-    face->transform.sizeDelta = {-12, -12};
-    auto* faceImage = face->Add<bv::Image>();
-    faceImage->shape = bv::Image::Shape::Circle;
-    faceImage->color = Theme::Blue;
-    faceImage->raycastTarget = false;
-    bv::Node* picture = face->CreateChild("ProfilePic");
-    picture->transform.Stretch();
-    auto* pictureImage = picture->Add<bv::Image>();
-    pictureImage->raycastTarget = false;
-    picture->SetActive(false);
-    controller->ProfilePic = pictureImage;
-
+    // Who is signed in: the downloaded picture, or the name's initial on the name's colour.
     bv::Text* name = Theme::MakeLabel(body, "UserName", "", Theme::HeadingSize, {780, 90}, Theme::Accent);
     Theme::Place(*name->GetNode(), {0.5f, 0}, {0, 330}, {780, 90});
+    name->wrap = false;
     controller->UserName = name;
+    Theme::Portrait portrait = Theme::MakePortrait(body, "Portrait", 170, name, "InitialTxt", "ProfilePic");
+    Theme::Place(*portrait.root, {0.5f, 0}, {0, 170}, {170, 170});
+    controller->ProfilePic = portrait.picture;
 
     controller->SoundButton =
         SwitchRow(body, "SoundButton", "Sound", "SetSoundState", Call(self, &Settings::SetSoundState), 580);

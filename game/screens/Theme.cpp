@@ -6,6 +6,7 @@
 #include "engine/Picture.h"
 #include "engine/Resources.h"
 #include "game/menus/PopupAnimation.h"
+#include "game/screens/PortraitStandIn.h"
 
 using bv::Color;
 using bv::Image;
@@ -26,6 +27,10 @@ const Color Theme::Grey = Color::Rgb(0x9a9ab0);
 const Color Theme::TextLight = Color::Rgb(0xffffff);
 const Color Theme::TextDark = Color::Rgb(0x2a1a5e);
 const Color Theme::Dim = {0.02f, 0.01f, 0.08f, 0.7f};
+const std::array<Color, 8> Theme::PortraitColors = {
+    Color::Rgb(0xb3261e), Color::Rgb(0x9a4a00), Color::Rgb(0x1e7a34), Color::Rgb(0x00736a),
+    Color::Rgb(0x1f5fbf), Color::Rgb(0x4a3aa8), Color::Rgb(0x7b2fa8), Color::Rgb(0xa8306e),
+};
 
 namespace {
 
@@ -38,17 +43,23 @@ Color Darker(Color c, float k) {
     return {c.r * (1 - k), c.g * (1 - k), c.b * (1 - k), c.a};
 }
 
-// An outlined rounded box with a glossy top band, as the pictures are drawn.
-void DrawBox(Node& node, Color color, float radius) {
+// An outlined rounded box with a glossy band along its top, as the pictures are drawn. The band
+// stays within the top rim (as deep as the corners round, at most 45% of the face), so on a box of
+// any height it never reaches the content.
+void DrawBox(Node& node, Color color, float radius, float height) {
     Theme::MakeShape(node, Image::Shape::RoundedRect, Theme::Outline, radius, true);
     Node* face = Theme::MakeFill(node, "Face", OutlineWidth);
     Theme::MakeShape(*face, Image::Shape::RoundedRect, color, radius - OutlineWidth);
+    const float faceHeight = height - 2 * OutlineWidth;
+    const float band = std::min(faceHeight * 0.45f, std::max(radius - OutlineWidth, 24.f));
     Node* shine = face->CreateChild("Shine");
     auto& t = shine->transform;
-    t.anchorMin = {0, 0.55f}, t.anchorMax = {1, 1};
-    t.sizeDelta = {-24, -16};
+    t.anchorMin = {0, 1}, t.anchorMax = {1, 1};
+    t.pivot = {0.5f, 1};
+    t.anchoredPosition = {0, -8};
+    t.sizeDelta = {-24, band};
     Theme::MakeShape(*shine, Image::Shape::RoundedRect, {1, 1, 1, 0.22f},
-                     std::max(4.f, radius - 2 * OutlineWidth));
+                     std::max(4.f, std::min(band / 2, radius - 2 * OutlineWidth)));
 }
 
 const char* ButtonPicture(Theme::ButtonStyle style) {
@@ -171,7 +182,7 @@ Node* Theme::MakePanel(Node& parent, const std::string& name, Vec2 size, bool li
     if (auto picture = FittingPicture(pictureName, size, 0.3f))
         PictureImage(*node, picture, pictureName, true);
     else
-        DrawBox(*node, light ? PanelLight : Panel, 44);
+        DrawBox(*node, light ? PanelLight : Panel, 44, size.y);
     return node;
 }
 
@@ -182,7 +193,7 @@ Node* Theme::MakeButton(Node& parent, const std::string& name, const std::string
     if (auto picture = FittingPicture(ButtonPicture(style), size, 0.35f))
         PictureImage(*node, picture, ButtonPicture(style), true);
     else
-        DrawBox(*node, ButtonColor(style), size.y / 2);
+        DrawBox(*node, ButtonColor(style), size.y / 2, size.y);
     node->Add<bv::Button>()->SetHandler(handlerName, std::move(onClick));
     int fontSize = static_cast<int>(std::min<float>(HeadingSize, size.y * 0.42f));
     auto* text = MakeLabel(*node, "Label", label, fontSize, {size.x - 48, size.y - 28});
@@ -207,6 +218,28 @@ Node* Theme::MakeIconButton(Node& parent, const std::string& name, const std::st
     return node;
 }
 
+Theme::Portrait Theme::MakePortrait(Node& parent, const std::string& name, float size, bv::Text* nameLabel,
+                                    const std::string& initialName, const std::string& pictureName) {
+    Portrait p;
+    p.root = Place(*parent.CreateChild(name), {0.5f, 0.5f}, {0, 0}, {size, size});
+    MakeShape(*p.root, Image::Shape::Circle, Outline);
+    Node* face = MakeFill(*p.root, "Face", std::max(4.f, size / 24));
+    p.disc = MakeShape(*face, Image::Shape::Circle, Blue);
+    p.initial = MakeLabel(*face, initialName, "", static_cast<int>(size * 0.5f), {size * 0.8f, size * 0.8f});
+    p.initial->wrap = false;
+    Node* picture = MakeFill(*face, pictureName);
+    p.picture = picture->Add<Image>();
+    p.picture->raycastTarget = false;
+    picture->SetActive(false);
+    if (nameLabel) {
+        auto* standIn = p.root->Add<PortraitStandIn>();
+        standIn->name = nameLabel;
+        standIn->initial = p.initial;
+        standIn->disc = p.disc;
+    }
+    return p;
+}
+
 Node* Theme::MakeRibbon(Node& parent, const std::string& name, const std::string& title, float width,
                         bool blue) {
     Vec2 size{width, width * 160 / 700};
@@ -227,7 +260,7 @@ Node* Theme::MakeRibbon(Node& parent, const std::string& name, const std::string
         Node* front = Theme::MakeFill(*node, "Band");
         front->transform.sizeDelta = {-size.x * 0.14f, -size.y * 0.18f};
         front->transform.anchoredPosition = {0, size.y * 0.09f};
-        DrawBox(*front, band, 14);
+        DrawBox(*front, band, 14, size.y * 0.82f);
     }
     auto* text = MakeLabel(*node, "TitleTxt", title, static_cast<int>(size.y * 0.36f),
                            {size.x * 0.7f, size.y * 0.55f});
@@ -254,6 +287,8 @@ Node* Theme::MakeCounter(Node& parent, const std::string& name, const std::strin
     auto* text = MakeLabel(*node, textName, value, static_cast<int>(size.y * 0.5f),
                            {size.x - size.y * 1.2f, size.y}, TextLight, true, bv::Text::Align::Center);
     text->GetNode()->transform.anchoredPosition = {size.y * 0.5f, 0};
+    text->wrap = false;
+    text->bestFit = false;  // one size for every value; the renderer shortens what does not fit
     return node;
 }
 
@@ -328,4 +363,35 @@ bv::Image* Theme::MakeShape(bv::Node& node, bv::Image::Shape shape, bv::Color co
     image->cornerRadius = radius;
     image->raycastTarget = takesInput;
     return image;
+}
+
+float Theme::Contrast(Color a, Color b) {
+    auto luminance = [](Color c) {
+        auto channel = [](float v) {
+            return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        };
+        return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b);
+    };
+    float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+std::vector<Theme::TextPair> Theme::TextPairs() {
+    std::vector<TextPair> pairs = {
+        {"outlined label", TextLight, Outline},
+        {"label on a panel", TextLight, Panel},
+        {"black option text on blue", TextDark, Blue},
+        {"label on the background", TextLight, BackgroundTop},
+        {"label on the background's foot", TextLight, BackgroundBottom},
+        {"dark text on the accent (the player's row)", TextDark, Accent},
+        {"dark text on orange", TextDark, AccentOrange},
+        {"accent figures on the background", Accent, BackgroundTop},
+        {"accent figures on a dark pill", Accent, Outline},
+        {"dark text on white cards", TextDark, TextLight},
+        {"dark text on a right answer", TextDark, Correct},
+        {"dark text on grey", TextDark, Grey},
+    };
+    for (const Color& c : PortraitColors)
+        pairs.push_back({"initial on a portrait", TextLight, c});
+    return pairs;
 }

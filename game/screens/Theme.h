@@ -7,8 +7,10 @@
 // returns the piece's root. Pictures from assets/ui/ are used when they exist ("ui/button_orange",
 // "ui/panel", "ui/ribbon", "ui/coin", ...); when one is missing the piece draws its own shapes,
 // so every screen reads the same with or without the pictures. Main thread only.
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Math.h"
 #include "engine/Node.h"
@@ -22,6 +24,20 @@ class Theme {
     static const bv::Color Accent, AccentOrange;             // yellow and orange highlights
     static const bv::Color Correct, Wrong, Blue, Grey;
     static const bv::Color TextLight, TextDark, Dim;  // Dim: the backdrop behind dialogs
+    // The discs of players without a picture (PortraitStandIn); white reads on each.
+    static const std::array<bv::Color, 8> PortraitColors;
+
+    // Every pairing of a text colour with what it is drawn on that the screens use: the face it
+    // sits on, or its outline for outlined text (the outline is what the letters touch). Each
+    // must reach a contrast of 4.5 : 1.
+    struct TextPair {
+        const char* use;
+        bv::Color text, background;
+    };
+    static std::vector<TextPair> TextPairs();
+    // The contrast ratio of two opaque colours, (L1 + 0.05) / (L2 + 0.05) of their relative
+    // luminances, lighter over darker: 1 (same) to 21 (black and white).
+    static float Contrast(bv::Color a, bv::Color b);
 
     // Font sizes in canvas pixels (half of it in a 540 x 960 window).
     static constexpr int TitleSize = 84, HeadingSize = 62, BodySize = 46, SmallSize = 36;
@@ -63,13 +79,26 @@ class Theme {
                                     const std::string& handlerName, std::function<void()> onClick,
                                     const std::string& fallbackText, bv::Vec2 size = {140, 140});
 
+    // A round portrait `name` of `size`: an outline ring, the disc "Face", the initial `initialName`
+    // on it and the picture `pictureName` (inactive until a picture is set) over both. With a
+    // `nameLabel`, a PortraitStandIn writes the initial and colours the disc from that label's text.
+    struct Portrait {
+        bv::Node* root = nullptr;
+        bv::Image* disc = nullptr;
+        bv::Text* initial = nullptr;
+        bv::Image* picture = nullptr;
+    };
+    static Portrait MakePortrait(bv::Node& parent, const std::string& name, float size, bv::Text* nameLabel,
+                                 const std::string& initialName, const std::string& pictureName);
+
     // A title ribbon `name` with its text in the child "TitleTxt".
     static bv::Node* MakeRibbon(bv::Node& parent, const std::string& name, const std::string& title,
                                 float width = 760, bool blue = false);
 
     // A counter `name`: a dark pill with the picture `icon` at its left and the number in a
     // child called `textName` ("CoinTxt", "LifeTxt"); `iconColor` draws the icon when the
-    // picture is missing.
+    // picture is missing. Every value is drawn at the counter's one size: one too wide for the
+    // pill shows its short form ("1.2M"), never a smaller font.
     static bv::Node* MakeCounter(bv::Node& parent, const std::string& name, const std::string& icon,
                                  const std::string& textName, const std::string& value, bv::Color iconColor,
                                  bv::Vec2 size = {300, 96});

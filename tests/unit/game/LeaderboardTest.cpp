@@ -92,6 +92,10 @@ class LeaderboardTest : public SignInFixture {
             rows.push_back(Describe(*list.Children()[i]));
         return rows;
     }
+    bool Vacant(bv::Node& list, int place) {
+        auto* item = list.Children().front()->Children()[place]->Get<LeaderboardItem>();
+        return item->Vacant->ActiveSelf() && !item->Occupied->ActiveSelf();
+    }
     bool Highlighted(bv::Node& list, int place) {
         return list.Children().front()->Children()[place]->Get<LeaderboardItem>()->Highlight->ActiveSelf();
     }
@@ -137,8 +141,8 @@ TEST_F(LeaderboardTest, APlayerSecondOnTheGlobalTabStandsOnThePodiumAndGetsAClai
                                               {"Place3", "Player b", "120", "3"}}));
     EXPECT_FALSE(Highlighted(list, 0));
     EXPECT_TRUE(Highlighted(list, 1));
-    // The extra player row is ranked after every entry; its template shows no rank.
-    EXPECT_EQ(Rows(list), (std::vector<Row>{{"MyScoreCardWithCoin", "Me", "180", ""},
+    // The extra player row shows the player's podium place, as every row shows its rank.
+    EXPECT_EQ(Rows(list), (std::vector<Row>{{"MyScoreCardWithCoin", "Me", "180", "2"},
                                             {"ScoreCard", "Player c", "90", "4"},
                                             {"ScoreCard", "Player d", "40", "5"}}));
     auto* own = list.Children()[1]->Get<LeaderboardItem>();
@@ -171,7 +175,7 @@ TEST_F(LeaderboardTest, APlayerSeventhOfTenOnTheCountryTabHasTheFirstRowUnderThe
                                               {"Place3", "Player c03", "80", "3"}}));
     for (int place = 0; place < 3; ++place)
         EXPECT_FALSE(Highlighted(list, place));
-    EXPECT_EQ(Rows(list), (std::vector<Row>{{"MyScoreCard", "Me", "35", ""},
+    EXPECT_EQ(Rows(list), (std::vector<Row>{{"MyScoreCard", "Me", "35", "7"},
                                             {"ScoreCard", "Player c04", "70", "4"},
                                             {"ScoreCard", "Player c05", "60", "5"},
                                             {"ScoreCard", "Player c06", "50", "6"},
@@ -183,7 +187,7 @@ TEST_F(LeaderboardTest, APlayerSeventhOfTenOnTheCountryTabHasTheFirstRowUnderThe
     bv::Node& first = *list.Children()[1];
     EXPECT_GT(first.WorldRect().y, podium.WorldRect().y + podium.WorldRect().h - 1);
     EXPECT_LT(list.Children()[1]->WorldRect().y, list.Children()[2]->WorldRect().y);
-    EXPECT_GT(list.transform.sizeDelta.y, 7 * 124.f + podium.transform.sizeDelta.y);
+    EXPECT_GT(list.transform.sizeDelta.y, 7 * 96.f + podium.transform.sizeDelta.y);
 }
 
 TEST_F(LeaderboardTest, AMissingPlayerIsAddedAndComesAfterTheDownloadedEntriesOfEqualXP) {
@@ -197,7 +201,7 @@ TEST_F(LeaderboardTest, AMissingPlayerIsAddedAndComesAfterTheDownloadedEntriesOf
     EXPECT_EQ(Podium(list), (std::vector<Row>{{"Place1", "Player a", "50", "1"},
                                               {"Place2", "Player b", "30", "2"},
                                               {"Place3", "Player c", "30", "3"}}));
-    EXPECT_EQ(Rows(list), (std::vector<Row>{{"MyScoreCard", "Me", "30", ""},
+    EXPECT_EQ(Rows(list), (std::vector<Row>{{"MyScoreCard", "Me", "30", "5"},
                                             {"ScoreCard", "Player zz", "30", "4"},
                                             {"ScoreCard", "Player d", "10", "6"}}));
     ASSERT_EQ(Game().CountryLeaderboard.count(kMe), 1u);
@@ -210,7 +214,7 @@ TEST_F(LeaderboardTest, BelowAHundredXPThePlayerRowHasNoClaimButton) {
     ShowLeaderboard();
     bv::Node& list = *Screen().GlobalParent;
     EXPECT_EQ(Rows(list),
-              (std::vector<Row>{{"MyScoreCard", "Me", "90", ""}, {"ScoreCard", "Player d", "95", "4"}}));
+              (std::vector<Row>{{"MyScoreCard", "Me", "90", "5"}, {"ScoreCard", "Player d", "95", "4"}}));
     EXPECT_EQ(list.Children()[1]->Get<LeaderboardItem>()->Coins, 0);
     EXPECT_EQ(engine->Find("CoinBtn"), nullptr);
 }
@@ -252,24 +256,30 @@ TEST_F(LeaderboardTest, ATabWaitsForItsTableIsBuiltOnceAndTheFriendsTabShowsTheP
     ShowLeaderboard();
     bv::Node& global = *Screen().GlobalParent;
     bv::Node& friends = *Screen().FriendParent;
-    // Nothing has arrived: every tab keeps the designer's podium.
-    EXPECT_EQ(Podium(global).front(), (Row{"Place1", "---", "0", "1"}));
+    // Nothing has arrived: every tab keeps the designer's podium, its places open.
+    EXPECT_EQ(Podium(global).front(), (Row{"Place1", "", "", "1"}));
+    EXPECT_TRUE(Vacant(global, 0));
     EXPECT_EQ(global.Children().size(), 1u);
-    EXPECT_EQ(Podium(friends).front(), (Row{"Place1", "---", "0", "1"}));
+    EXPECT_EQ(Podium(friends).front(), (Row{"Place1", "", "", "1"}));
 
     Game().GlobalLeaderboard = MakeTable({{"a", 80}, {"b", 70}, {"c", 60}, {"d", 50}});
     Frames(2);
     EXPECT_EQ(Rows(global),
-              (std::vector<Row>{{"MyScoreCard", "Me", "42", ""}, {"ScoreCard", "Player d", "50", "4"}}));
+              (std::vector<Row>{{"MyScoreCard", "Me", "42", "5"}, {"ScoreCard", "Player d", "50", "4"}}));
+    EXPECT_FALSE(Vacant(global, 0));
     EXPECT_EQ(friends.Children().size(), 1u);  // still waiting for the country table
-    EXPECT_EQ(Podium(friends).front().name, "---");
+    EXPECT_TRUE(Vacant(friends, 0));
 
     Game().CountryLeaderboard = MakeTable({{"a", 80}});
     Frames(2);
-    EXPECT_EQ(Podium(friends),
-              (std::vector<Row>{
-                  {"Place1", "Me", "42", "1"}, {"Place2", "---", "0", "2"}, {"Place3", "---", "0", "3"}}));
+    EXPECT_EQ(
+        Podium(friends),
+        (std::vector<Row>{{"Place1", "Me", "42", "1"}, {"Place2", "", "", "2"}, {"Place3", "", "", "3"}}));
     EXPECT_TRUE(Highlighted(friends, 0));
+    // The places nobody fills show an open seat, not an empty entry.
+    EXPECT_FALSE(Vacant(friends, 0));
+    EXPECT_TRUE(Vacant(friends, 1));
+    EXPECT_TRUE(Vacant(friends, 2));
     EXPECT_EQ(friends.Children().size(), 1u);
     EXPECT_TRUE(Game().FriendsLeaderboard.count(kMe));
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "engine/Engine.h"
 #include "engine/Resources.h"
 #include "engine/UiComponents.h"
 #include "game/menus/PopupAnimation.h"
+#include "game/screens/PortraitStandIn.h"
 #include "game/screens/Theme.h"
 #include "tests/unit/engine/TempDir.h"
 
@@ -83,6 +87,75 @@ TEST_F(ThemeFixture, ProgressBarAndClockFill) {
     bv::Image* clock = Theme::MakeClock(engine.SceneRoot(), "Clock", "TimerTxt", 200);
     EXPECT_EQ(clock->fill, bv::Image::Fill::Radial);
     EXPECT_NE(engine.SceneRoot().Find("TimerTxt")->Get<bv::Text>(), nullptr);
+}
+
+TEST(ThemePalette, EveryTextReadsOnWhatItIsDrawnOnAtFourPointFiveToOne) {
+    // The measure itself: black on white is 21, a colour on itself 1, and the order does not matter.
+    EXPECT_NEAR(Theme::Contrast({0, 0, 0, 1}, {1, 1, 1, 1}), 21, 0.01);
+    EXPECT_NEAR(Theme::Contrast(Theme::Panel, Theme::Panel), 1, 0.001);
+    EXPECT_NEAR(Theme::Contrast(Theme::Accent, Theme::Outline),
+                Theme::Contrast(Theme::Outline, Theme::Accent), 0.001);
+    const auto pairs = Theme::TextPairs();
+    ASSERT_FALSE(pairs.empty());
+    for (const Theme::TextPair& pair : pairs)
+        EXPECT_GE(Theme::Contrast(pair.text, pair.background), 4.5f) << pair.use;
+}
+
+TEST_F(ThemeFixture, ADrawnPanelsGlossStaysInItsTopRimAtAnyHeight) {
+    bv::test::TempDir empty;  // no pictures: the panels draw themselves
+    std::filesystem::create_directories(empty.Path() / "assets");
+    std::filesystem::create_directories(empty.Path() / "content");
+    bv::Resources::SetRoot(empty.Path());
+    bv::Resources::ClearCache();
+    for (float height : {120.f, 400.f, 1140.f, 1800.f}) {
+        bv::Node* panel = Theme::MakePanel(*engine.SceneRoot().CreateChild("Holder"), "Panel", {900, height});
+        Theme::Place(*panel, {0, 0}, {450, height / 2}, {900, height});
+        bv::Rect box = panel->WorldRect(), shine = panel->Find("Shine")->WorldRect();
+        EXPECT_GE(shine.y, box.y) << height;
+        EXPECT_LE(shine.y + shine.h, box.y + std::min(64.f, height * 0.55f)) << height;
+        EXPECT_GT(shine.h, 0) << height;
+    }
+}
+
+TEST_F(ThemeFixture, APortraitWithoutPictureShowsTheInitialOnTheNamesColour) {
+    const struct {
+        const char* name;
+        const char* initial;
+    } cases[] = {
+        {"ana", "A"},
+        {"Guest5c3a9e", "G"},
+        {"  zoë", "Z"},
+        {"\u00e9lodie", "\u00e9"},
+        {"e\u0301mile", "e\u0301"},
+        {"王小明", "王"},
+        {"محمد", "م"},
+        {"😀 Joy", "😀"},
+        {"", "?"},
+        {"   ", "?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortraitStandIn::Initial(c.name), c.initial) << c.name;
+    EXPECT_EQ(PortraitStandIn::ColorFor("Ana"), PortraitStandIn::ColorFor("Ana"));
+    // Names spread over the colours.
+    std::set<unsigned> seen;
+    for (int i = 0; i < 40; ++i) {
+        bv::Color c = PortraitStandIn::ColorFor("Player " + std::to_string(i));
+        seen.insert(unsigned(c.r * 255) << 16 | unsigned(c.g * 255) << 8 | unsigned(c.b * 255));
+    }
+    EXPECT_GE(seen.size(), 6u);
+
+    // On screen it follows the name label.
+    bv::Text* label = Theme::MakeLabel(engine.SceneRoot(), "UserName", "Mia", Theme::BodySize, {400, 80});
+    Theme::Portrait portrait =
+        Theme::MakePortrait(engine.SceneRoot(), "Portrait", 170, label, "InitialTxt", "ProfilePic");
+    engine.Step(1 / 60.0);
+    EXPECT_EQ(portrait.initial->text, "M");
+    EXPECT_EQ(portrait.disc->color, PortraitStandIn::ColorFor("Mia"));
+    EXPECT_FALSE(portrait.picture->GetNode()->ActiveSelf());
+    label->text = "Noor";
+    engine.Step(1 / 60.0);
+    EXPECT_EQ(portrait.initial->text, "N");
+    EXPECT_EQ(portrait.disc->color, PortraitStandIn::ColorFor("Noor"));
 }
 
 }  // namespace

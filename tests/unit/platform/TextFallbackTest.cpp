@@ -40,7 +40,8 @@ class TextFallbackTest : public ::testing::Test {
         const TextCache::Rendered* r = Render(s, 60, 4000, 400);
         return r ? r->pixels : std::vector<std::uint32_t>{};
     }
-    const TextCache::Rendered* Render(const std::string& s, int size, float boxW, float boxH, bool fit = true) {
+    const TextCache::Rendered* Render(const std::string& s, int size, float boxW, float boxH,
+                                      bool fit = true) {
         Text text;
         text.text = s;
         text.fontSize = size;
@@ -73,10 +74,9 @@ TEST_F(TextFallbackTest, EveryCharacterOfEveryScriptHasAGlyph) {
         const char* script;
         const char* text;
     } samples[] = {
-        {"Latin", "Zoë Ångström"}, {"Cyrillic", "Дмитрий"}, {"Greek", "Αλέξανδρος"},
-        {"Chinese", "王小明"},        {"Japanese", "さくらカタ"},  {"Korean", "김민준"},
-        {"Arabic", "محمد"},          {"Hebrew", "דוד"},         {"Devanagari", "अर्जुन"},
-        {"Thai", "สมชาย"},           {"Emoji", "😀🌍🚀"},
+        {"Latin", "Zoë Ångström"},  {"Cyrillic", "Дмитрий"}, {"Greek", "Αλέξανδρος"}, {"Chinese", "王小明"},
+        {"Japanese", "さくらカタ"}, {"Korean", "김민준"},    {"Arabic", "محمد"},      {"Hebrew", "דוד"},
+        {"Devanagari", "अर्जुन"},     {"Thai", "สมชาย"},       {"Emoji", "😀🌍🚀"},
     };
     for (const auto& sample : samples) {
         std::string text = sample.text;
