@@ -21,6 +21,7 @@ struct Options {
     bool help = false;
 };
 
-// Parses argv; false with `error` set on a bad option.
+// Parses argv; false with `error` set on a bad option: an unknown one, a number that is not
+// finite, whole or in its range, a folder or missing file given for a file, a file for a folder.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 extern const char* const kUsage;

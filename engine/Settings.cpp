@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -72,8 +73,7 @@ SettingBase::SettingBase(std::string key) : key_(std::move(key)) {
 
 template <>
 bool Setting<std::string>::Parse(std::string_view text, std::string& error) {
-    value_ = std::string(text);
-    return true;
+    return Take(std::string(text), error);
 }
 
 template <>
@@ -83,33 +83,27 @@ bool Setting<int>::Parse(std::string_view text, std::string& error) {
         error = "setting \"" + Key() + "\" expects a whole number, not \"" + std::string(text) + "\"";
         return false;
     }
-    value_ = n;
-    return true;
+    return Take(n, error);
 }
 
 template <>
 bool Setting<double>::Parse(std::string_view text, std::string& error) {
     double n = 0;
-    if (!ParseNumber(text, n)) {
-        error = "setting \"" + Key() + "\" expects a number, not \"" + std::string(text) + "\"";
+    if (!ParseNumber(text, n) || !std::isfinite(n)) {
+        error = "setting \"" + Key() + "\" expects a finite number, not \"" + std::string(text) + "\"";
         return false;
     }
-    value_ = n;
-    return true;
+    return Take(n, error);
 }
 
 template <>
 bool Setting<bool>::Parse(std::string_view text, std::string& error) {
     std::string_view t = Trim(text);
-    if (t == "true" || t == "1") {
-        value_ = true;
-    } else if (t == "false" || t == "0") {
-        value_ = false;
-    } else {
+    if (t != "true" && t != "1" && t != "false" && t != "0") {
         error = "setting \"" + Key() + "\" expects true or false, not \"" + std::string(text) + "\"";
         return false;
     }
-    return true;
+    return Take(t == "true" || t == "1", error);
 }
 
 template <>
@@ -134,8 +128,7 @@ bool Setting<std::vector<std::string>>::Parse(std::string_view text, std::string
             break;
         t.remove_prefix(comma + 1);
     }
-    value_ = std::move(items);
-    return true;
+    return Take(std::move(items), error);
 }
 
 SettingBase* Settings::Find(std::string_view key) {
@@ -169,16 +162,18 @@ bool Settings::ApplyAssignment(std::string_view assignment, std::string& error) 
 }
 
 bool Settings::ApplyFile(const std::filesystem::path& file, std::string& error) {
+    std::error_code ec;
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (!std::filesystem::is_regular_file(file, ec) || !in) {
         error = "settings file " + file.string() + " could not be opened";
         return false;
     }
     std::stringstream text;
     text << in.rdbuf();
-    Json object = Json::parse(text.str(), nullptr, false);
+    std::string reason;
+    Json object = ParseJsonText(text.str(), reason);
     if (object.is_discarded()) {
-        error = "settings file " + file.string() + " is not JSON";
+        error = "settings file " + file.string() + " is not JSON (" + reason + ")";
         return false;
     }
     return ApplyObject(object, "settings file " + file.string(), true, error);

@@ -8,10 +8,12 @@
 // Faults: in the shipped file, an unknown key or a value of the wrong type is logged as an error
 // and the lower value kept, so the game always starts. A --settings file that cannot be read, or
 // that holds an unknown key or a wrong type, and a --set with an unknown key or a bad value, are
-// errors returned to the caller (the person who gave them can fix them).
+// errors returned to the caller (the person who gave them can fix them). A number must be finite;
+// a setting declared with choices takes only those.
 //
 // Thread: Load and Apply run on the main thread at start-up (tests may call them between runs);
 // Get() may be called from any thread once loading is done.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -47,8 +49,12 @@ class SettingBase {
 template <class T>
 class Setting final : public SettingBase {
   public:
-    Setting(std::string key, T defaultValue)
-        : SettingBase(std::move(key)), default_(defaultValue), value_(std::move(defaultValue)) {}
+    // `choices`, when given, are the only values the setting takes; any other is refused.
+    Setting(std::string key, T defaultValue, std::vector<T> choices = {})
+        : SettingBase(std::move(key)),
+          default_(defaultValue),
+          value_(std::move(defaultValue)),
+          choices_(std::move(choices)) {}
 
     const T& Get() const { return value_; }
     const T& Default() const { return default_; }
@@ -61,16 +67,28 @@ class Setting final : public SettingBase {
             error = failure.Text();
             return false;
         }
-        value_ = std::move(parsed);
-        return true;
+        return Take(std::move(parsed), error);
     }
     bool Parse(std::string_view text, std::string& error) override;
     Json ToJson() const override { return bv::ToJson(value_); }
     void Reset() override { value_ = default_; }
 
   private:
+    bool Take(T value, std::string& error) {
+        if (!choices_.empty() && std::find(choices_.begin(), choices_.end(), value) == choices_.end()) {
+            std::string names;
+            for (const auto& choice : choices_)
+                names += (names.empty() ? "" : ", ") + bv::ToJson(T(choice)).dump();
+            error = "setting \"" + Key() + "\" takes one of " + names + ", not " + bv::ToJson(value).dump();
+            return false;
+        }
+        value_ = std::move(value);
+        return true;
+    }
+
     T default_;
     T value_;
+    std::vector<T> choices_;
 };
 
 template <>
@@ -106,7 +124,8 @@ class Settings {
     static inline Setting<std::string> ServerAddress{"server.address", ""};
     // The window's renderer: "hardware" (SDL's accelerated one), "software" (SDL's own, no GL
     // loaded) or "auto" (accelerated unless the display's GL rasterises on the CPU).
-    static inline Setting<std::string> WindowRenderer{"window.renderer", "auto"};
+    static inline Setting<std::string> WindowRenderer{
+        "window.renderer", "auto", {"auto", "hardware", "software"}};
 
     // Resets every setting, then applies the shipped file, `settingsFiles` and `assignments`
     // ("key=value") in that order. False with the first error; the layers before it stay applied.

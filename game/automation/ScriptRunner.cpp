@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/DeviceClock.h"
@@ -16,6 +18,9 @@
 namespace {
 
 constexpr double kStepsPerSecond = 60;
+// Bounds of the time commands: a day of game time per wait, about 31 years per clock move.
+constexpr double kMaxWaitSeconds = 86400;
+constexpr double kMaxClockMoveSeconds = 1e9;
 
 std::map<std::string, ScriptRunner::Command>& Commands() {
     static std::map<std::string, ScriptRunner::Command> commands;
@@ -37,15 +42,24 @@ bool Usage(std::string& error, const std::string& usage) {
     return false;
 }
 
+// A finite number written out in full ("nan", "inf" and overflowing texts are refused).
 std::optional<double> ParseNumber(const std::string& text) {
     try {
         size_t used = 0;
         double value = std::stod(text, &used);
-        if (used == text.size())
+        if (used == text.size() && std::isfinite(value))
             return value;
     } catch (...) {
     }
     return std::nullopt;
+}
+
+// A finite number within [low, high].
+std::optional<double> ParseNumberIn(const std::string& text, double low, double high) {
+    auto value = ParseNumber(text);
+    if (!value || *value < low || *value > high)
+        return std::nullopt;
+    return value;
 }
 
 std::optional<int> ParseInt(const std::string& text) {
@@ -177,6 +191,8 @@ bool Set(ScriptRunner&, const ScriptRunner::Line& line, std::string& error) {
         if ((type == bv::PrefType::Int || !type) && asInt) {
             prefs.SetInt(w[2], *asInt);
         } else if ((type == bv::PrefType::Float || (!type && asNumber)) && asNumber) {
+            if (std::fabs(*asNumber) > std::numeric_limits<float>::max())
+                return Usage(error, "set pref KEY VALUE (a float preference takes a number of float range)");
             prefs.SetFloat(w[2], static_cast<float>(*asNumber));
         } else if (type && type != bv::PrefType::String) {
             return Mismatch(error, "a number for " + w[2], value);
@@ -218,20 +234,19 @@ void RegisterBuiltIns() {
     done = true;
     auto& c = Commands();
     c.emplace("seed", [](ScriptRunner&, const ScriptRunner::Line& line, std::string& error) {
-        if (line.words.size() != 2)
-            return Usage(error, "seed N");
-        auto seed = ParseNumber(line.words[1]);
-        if (!seed)
-            return Mismatch(error, "a number", line.words[1]);
-        bv::Random::Seed(static_cast<std::uint64_t>(*seed));
+        const std::string& text = line.words.size() == 2 ? line.words[1] : "";
+        std::uint64_t seed = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+            return Usage(error, "seed N (a whole number from 0 to 18446744073709551615)");
+        bv::Random::Seed(seed);
         return true;
     });
     c.emplace("wait", [](ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
-        if (line.words.size() != 2)
-            return Usage(error, "wait SECONDS");
-        auto seconds = ParseNumber(line.words[1]);
-        if (!seconds || *seconds < 0)
-            return Mismatch(error, "seconds", line.words[1]);
+        auto seconds =
+            line.words.size() == 2 ? ParseNumberIn(line.words[1], 0, kMaxWaitSeconds) : std::nullopt;
+        if (!seconds)
+            return Usage(error, "wait SECONDS (a number from 0 to 86400)");
         runner.Advance(*seconds);
         return true;
     });
@@ -251,11 +266,11 @@ void RegisterBuiltIns() {
     c.emplace("expect", Expect);
     c.emplace("set", Set);
     c.emplace("device-clock", [](ScriptRunner&, const ScriptRunner::Line& line, std::string& error) {
-        if (line.words.size() != 2)
-            return Usage(error, "device-clock +SECONDS|-SECONDS");
-        auto seconds = ParseNumber(line.words[1]);
+        auto seconds = line.words.size() == 2
+                           ? ParseNumberIn(line.words[1], -kMaxClockMoveSeconds, kMaxClockMoveSeconds)
+                           : std::nullopt;
         if (!seconds)
-            return Mismatch(error, "seconds", line.words[1]);
+            return Usage(error, "device-clock +SECONDS|-SECONDS (a number of at most 1000000000 either way)");
         bv::DeviceClock::Advance(*seconds);
         return true;
     });
@@ -347,10 +362,35 @@ bv::Json ScriptRunner::State() {
 bool ScriptRunner::Execute(const Line& line, std::string& error) {
     auto it = Commands().find(line.words[0]);
     if (it == Commands().end()) {
-        error = "unknown command " + line.words[0];
+        error = "usage: unknown command " + line.words[0];
         return false;
     }
     return it->second(*this, line, error);
+}
+
+ScriptRunner::Line ScriptRunner::ParseLine(std::string raw, std::string source) {
+    Line line;
+    line.source = std::move(source);
+    // A comment starts with a word beginning with '#'.
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(raw[i - 1])))) {
+            raw.resize(i);
+            break;
+        }
+    }
+    for (size_t i = 0; i < raw.size();) {
+        while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i])))
+            ++i;
+        if (i >= raw.size())
+            break;
+        size_t start = i;
+        while (i < raw.size() && !std::isspace(static_cast<unsigned char>(raw[i])))
+            ++i;
+        line.starts.push_back(start);
+        line.words.push_back(raw.substr(start, i - start));
+    }
+    line.text = std::move(raw);
+    return line;
 }
 
 int ScriptRunner::Run(const std::string& text, const std::string& sourceName) {
@@ -359,27 +399,7 @@ int ScriptRunner::Run(const std::string& text, const std::string& sourceName) {
     int number = 0;
     while (std::getline(in, raw)) {
         ++number;
-        Line line;
-        line.source = sourceName + ":" + std::to_string(number);
-        // A comment starts with a word beginning with '#'.
-        for (size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(raw[i - 1])))) {
-                raw.resize(i);
-                break;
-            }
-        }
-        line.text = raw;
-        for (size_t i = 0; i < raw.size();) {
-            while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i])))
-                ++i;
-            if (i >= raw.size())
-                break;
-            size_t start = i;
-            while (i < raw.size() && !std::isspace(static_cast<unsigned char>(raw[i])))
-                ++i;
-            line.starts.push_back(start);
-            line.words.push_back(raw.substr(start, i - start));
-        }
+        Line line = ParseLine(raw, sourceName + ":" + std::to_string(number));
         if (line.words.empty())
             continue;
         std::printf("> %s\n", line.Rest(0).c_str());
@@ -387,7 +407,8 @@ int ScriptRunner::Run(const std::string& text, const std::string& sourceName) {
         std::string error;
         if (!Execute(line, error)) {
             std::fprintf(stderr, "%s: %s\n  %s\n", line.source.c_str(), line.Rest(0).c_str(), error.c_str());
-            return 1;
+            // A command given wrongly is bad input (2); an expectation that did not hold is 1.
+            return error.rfind("usage:", 0) == 0 ? 2 : 1;
         }
         if (engine_.QuitRequested())
             break;
@@ -396,6 +417,11 @@ int ScriptRunner::Run(const std::string& text, const std::string& sourceName) {
 }
 
 int ScriptRunner::RunFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        std::fprintf(stderr, "Cannot read script %s: not a file\n", path.c_str());
+        return 2;
+    }
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "Cannot read script %s\n", path.c_str());

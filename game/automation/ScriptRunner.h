@@ -2,7 +2,9 @@
 // The automation driver: runs a script against the running game in virtual time (60 engine
 // steps per second of game time), one command a line, printing each. `#` at the start of a
 // word begins a comment. A failing command prints its line, what was expected and what was
-// found, and ends the run with a non-zero result.
+// found, and ends the run with 1; a command given wrongly (unknown, wrong arguments, a number
+// that is not finite or out of its range) ends it with 2. A command's error text that starts with
+// "usage:" marks the second kind.
 //
 // Subsystems add commands with RegisterCommand and state-dump counters with RegisterCounter;
 // the built-in commands are: seed, wait, tap, answer, expect (scene, text, visible, hidden,
@@ -41,7 +43,10 @@ class ScriptRunner {
     explicit ScriptRunner(bv::Engine& engine);
     ~ScriptRunner();
 
-    // Runs a script file; 0 when every line held.
+    // Splits one raw line into words, a comment (a word starting with '#') cut off.
+    static Line ParseLine(std::string raw, std::string source);
+
+    // Runs a script file; 0 when every line held, 2 when the file cannot be read or is not a file.
     int RunFile(const std::string& path);
     int Run(const std::string& text, const std::string& sourceName);
 
