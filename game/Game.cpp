@@ -15,8 +15,11 @@
 #include "game/screens/LeaderboardScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/MainMenuScreen.h"
+#include "game/screens/MatchMakingScreen.h"
 #include "game/screens/MiniGameScreen.h"
 #include "game/screens/MissionScreen.h"
+#include "game/screens/MultiGameOverScreen.h"
+#include "game/screens/MultiGameScreen.h"
 #include "game/screens/OutOfLifeDialog.h"
 #include "game/screens/SettingsDialog.h"
 #include "game/screens/SplashScreen.h"
@@ -36,6 +39,9 @@ void Register(bv::Engine& engine) {
     SceneCommands::Register();
     LeaderboardCommands::Register();
     GameScreen::Register(engine);
+    MatchMakingScreen::Register(engine);
+    MultiGameScreen::Register(engine);
+    MultiGameOverScreen::Register(engine);
     QuizCommands::Register();
     GameEndDialogs::Register(engine);
     CategoryScreenUi::Register();

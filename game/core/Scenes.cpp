@@ -1,6 +1,7 @@
 #include "game/core/Scenes.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "game/ads/AdmobManager.h"
@@ -20,6 +21,10 @@
 
 namespace Scenes {
 namespace {
+
+// The question files that feed a one-against-one quiz.
+const std::vector<std::string> kMatchContinents{"Europe",       "Asia",         "Africa",
+                                                "NorthAmerica", "SouthAmerica", "Australia"};
 
 template <class T>
 void AddManager(bv::Node& root, const std::string& name) {
@@ -57,8 +62,11 @@ void Register(bv::Engine& engine) {
             } else {
                 AddCoreManagers(root);
             }
-            if (name == "08_MultiGame" || name == "02_MatchMaking")
-                AddManager<MultiplayerManager>(root, "MultiplayerManager");
+            if (name == "08_MultiGame" || name == "02_MatchMaking") {
+                auto* match = root.CreateChild("MultiplayerManager")->Add<MultiplayerManager>();
+                match->startsNewMatch = name == "02_MatchMaking";
+                match->Continents = kMatchContinents;
+            }
             SceneScreens::Build(name, root);
         });
     }

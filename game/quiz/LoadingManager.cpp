@@ -167,13 +167,20 @@ void LoadingManager::PrepareRaceAgainstTime() {
 }
 
 void LoadingManager::PrepareChallangeMode() {
-    // The match's chosen questions come with the match protocol; until a manager offers them
-    // there is nothing to prepare, and the message names the manager (empty when there is none)
-    // and the count (empty without a list).
+    MultiplayerManager* match = MultiplayerManager::Instance;
+    if (match && !match->selectedQuizData.Items.empty()) {
+        LoadedQuizData.Items = match->selectedQuizData.Items;
+        StartTask(SelectMultiplayerQuestions());
+        return;
+    }
+    // The message names the manager (empty when there is none) and the count (empty without one).
     std::string description;
-    if (MultiplayerManager* match = MultiplayerManager::Instance)
+    std::string count;
+    if (match) {
         description = match->GetNode()->Name() + " (MultiplayerManager)";
-    ShowMessage("Multiplayer Instance : " + description + "\n");
+        count = std::to_string(match->selectedQuizData.Items.size());
+    }
+    ShowMessage("Multiplayer Instance : " + description + "\n" + count);
 }
 
 bv::Task LoadingManager::SelectQuestions() {
@@ -235,6 +242,23 @@ bv::Task LoadingManager::SelectMultiplayerQuestions() {
 
     StartTask(AnimateSliderOverTime(0.15f, SliderValue()));
     game.TotalQuizData = items;
+    MultiplayerManager* match = MultiplayerManager::Instance;
+    if (!match || match->IsBotMode()) {
+        LevelManager::instance->LoadLevel("08_MultiGame");
+        co_return;
+    }
+    match->Ready();
+    // Both ready: the manager opens the game itself, which ends this screen and this call.
+    Invoke("StartTimer", OpponentWaitSeconds, [this] { StartTimer(); });
+}
+
+void LoadingManager::StartTimer() {
+    if (MultiplayerManager* match = MultiplayerManager::Instance) {
+        match->StopListeningForAllPlayersState();
+        match->isOutOfSync = true;
+    }
+    bv::Log::Info("The opponent is not ready; the game goes on against a bot");
+    LevelManager::instance->LoadLevel("08_MultiGame");
 }
 
 bv::Task LoadingManager::LoadPicture(QuizData& question) {
@@ -295,6 +319,13 @@ float LoadingManager::SliderValue() const {
 }
 
 void LoadingManager::QuitGame() {
+    // Leaving a match here closes it, so nothing of it (a state listener opening the game) follows.
+    GameManager* game = GameManager::instance;
+    MultiplayerManager* match = MultiplayerManager::Instance;
+    if (match && game && game->SelectedGameType == GameType::ChallangeMode) {
+        match->CloseRoom(true);
+        return;
+    }
     if (LevelManager::instance)
         LevelManager::instance->LoadLevel("01_MainMenu");
 }

@@ -11,8 +11,11 @@
 //   RaceAgainstTime  spends a life, takes up to 50 shuffled questions of every bank named in
 //                    Continents, counts daily mission "7", shuffles the pool and keeps
 //                    RaceAgainstTimeQuestionsCnt (7); the rest is the reserve.
-//   ChallangeMode    takes the questions the match chose (none can be chosen yet, so the
-//                    message panel says so).
+//   ChallangeMode    takes the questions the match chose (MultiplayerManager::selectedQuizData)
+//                    in the order and option order they came; against a bot it then opens
+//                    "08_MultiGame", against a player it announces readiness (state 2) and waits
+//                    OpponentWaitSeconds for the manager to open the game once both are ready,
+//                    else opens it out of sync (the rest against a bot).
 // The kept questions get their options shuffled (QuizData::SuffleData) and their pictures
 // downloaded, one at a time in play order, before the game starts; the screen stays up at least
 // 3 s of real time from the start of the preparation. Results: GameManager::SelectedQuizData
@@ -64,12 +67,13 @@ class LoadingManager : public bv::Behaviour {
     static constexpr int RaceAgainstTimeQuestionsPerCategory = 50;
     // The least time the screen stays up, in real seconds.
     static constexpr double MinimumSeconds = 3;
+    // How long a one-against-one game waits for the opponent's readiness before it goes on alone.
+    static constexpr double OpponentWaitSeconds = 8;
 
     // Single-player preparation from LoadedQuizData (already shuffled) into the game's lists.
     bv::Task SelectQuestions();
     // One-against-one preparation of questions the match already chose and prepared: their
-    // pictures are downloaded and the reserve is the same list. The match hand-over after it
-    // (bot check, readiness, waiting for the opponent) joins when the match protocol does.
+    // pictures are downloaded and the reserve is the same list; then the hand-over to the game.
     bv::Task SelectMultiplayerQuestions();
     // Downloads the picture at que.Link into que.image; a first failure retries at once, a
     // second shows the message "Failed to download image : <address> of <question>". `que` must
@@ -78,8 +82,10 @@ class LoadingManager : public bv::Behaviour {
     // Moves the bar from `currentSliderValue` towards SliderMax over `seconds` of game time and
     // keeps following SliderMax while it moves on.
     bv::Task AnimateSliderOverTime(float seconds, float currentSliderValue);
-    // Back to the main menu: the player's way out of the screen.
+    // Back to the main menu: the player's way out of the screen (closing a match that is open).
     void QuitGame();
+    // The opponent did not get ready in time: the game opens against a bot (out of sync).
+    void StartTimer();
 
     // Shows `message` in InfoDialog (and writes it to the error log).
     void ShowMessage(const std::string& message);

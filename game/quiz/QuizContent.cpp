@@ -9,6 +9,8 @@
 #include "engine/Scheduler.h"
 #include "engine/Tweens.h"
 #include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+#include "game/multiplayer/MultiplayerManager.h"
 #include "game/quiz/CM_GameEnd.h"
 #include "game/quiz/QuizManager.h"
 #include "game/screens/Theme.h"
@@ -150,14 +152,22 @@ void QuizContent::Update() {
             }
             break;
         default:
-            // The one-against-one clock runs with the multiplayer answer exchange.
+            if (RemainingTime > 0) {
+                RemainingTime -= static_cast<float>(FrameTime());
+                if (qm)
+                    qm->UpdateTime(TotalTime > 0 ? std::clamp(RemainingTime / TotalTime, 0.f, 1.f) : 0,
+                                   std::to_string(std::max(0, static_cast<int>(RemainingTime))));
+            } else {
+                SelectAnswer(-1);
+                StartTime = false;
+            }
             break;
     }
 }
 
 bool QuizContent::AcceptsAnswers() const {
     QuizManager* qm = QuizManager::Instance;
-    return GetNode()->ActiveInHierarchy() && StartTime && !decided_ && (!qm || qm->ClockRuns());
+    return GetNode()->ActiveInHierarchy() && StartTime && !decided_ && !judged_ && (!qm || qm->ClockRuns());
 }
 
 std::string QuizContent::OptionText(int option) const {
@@ -185,6 +195,10 @@ void QuizContent::SelectAnswer(int option) {
     if (option >= 0 && !AcceptsAnswers())
         return;
     GameType mode = CurrentMode();
+    if (mode == GameType::ChallangeMode) {
+        SelectMatchAnswer(option);
+        return;
+    }
     if (!Power_2X_Active)
         DisableAll();
 
@@ -378,4 +392,144 @@ void QuizContent::PlayClip(const std::string& clip) {
 void QuizContent::SpawnEffect(const std::string& resource) {
     if (EffectZone)
         bv::Engine::Current().Instantiate(resource, *EffectZone);
+}
+
+int QuizContent::GetScore(float remaining) {
+    return std::max(4, static_cast<int>(remaining));
+}
+
+int QuizContent::BotThreshold(int xp) {
+    if (xp < 100)
+        return 99;
+    if (xp < 250)
+        return 119;
+    if (xp < 500)
+        return 139;
+    if (xp < 1000)
+        return 149;
+    return 0;
+}
+
+void QuizContent::SelectMatchAnswer(int option) {
+    QuizManager* qm = QuizManager::Instance;
+    if (option >= 0) {
+        if (judged_)
+            return;
+        if (!Power_2X_Active)
+            DisableAll();
+        bool correct = option == CorrectAnswer;
+        if (correct) {
+            SetLook(option, Look::Correct);
+            Power_2X_Active = false;
+            if (qm)
+                qm->CountCorrectAnswer();
+        } else {
+            SetLook(option, Look::Wrong);
+            PlayClip(wrongAnsClip);
+        }
+        if (Power_2X_Active) {
+            if (Options[option])
+                Options[option]->interactable = false;
+            Power_2X_Active = false;
+            return;
+        }
+        judged_ = true;
+        DisableAll();
+        SetLook(CorrectAnswer, Look::Correct);
+        MyAnswer = option;
+        MultiplayerManager* match = MultiplayerManager::Instance;
+        if (correct) {
+            if (match)
+                match->Player1CorrectAns += 1;
+            if (qm) {
+                qm->Player1Score += GetScore(RemainingTime);
+                qm->UpdateMPScores();
+            }
+        }
+        if (!QuizManager::AgainstBot()) {
+            QuizInfo info{qm ? qm->CurrentQuestion : 0, option, std::max(0, static_cast<int>(RemainingTime)),
+                          qm ? qm->Player1Score : 0};
+            match->SetLocalPlayerAnswer([] { bv::Log::Info("Answer Sent!"); }, info,
+                                        [](const std::optional<APIs::AggregateError>& error) {
+                                            if (error)
+                                                bv::Log::Error(error->Text());
+                                        });
+        } else if (RemainingTime > 3 && OpponentAnswer == -1) {
+            Invoke("BotAnswer", bv::Random::RangeFloat(1, 2), [this] { BotAnswer(); });
+        }
+    } else if (!judged_) {
+        // The time is up (or the question ends) without a pick of this player's.
+        judged_ = true;
+        Power_2X_Active = false;
+        DisableAll();
+        SetLook(CorrectAnswer, Look::Correct);
+    }
+    GoOnInMatch();
+}
+
+void QuizContent::GoOnInMatch() {
+    QuizManager* qm = QuizManager::Instance;
+    if (decided_ || !qm)
+        return;
+    if (RemainingTime > 0 && (MyAnswer == -1 || OpponentAnswer == -1))
+        return;
+    decided_ = true;
+    StartTime = false;
+    if (OpponentAnswer >= 0 && OpponentAnswer < static_cast<int>(Options.size()) && Options[OpponentAnswer]) {
+        const auto& children = Options[OpponentAnswer]->GetNode()->Children();
+        if (children.size() > 1) {
+            bv::Node& mark = *children[1];
+            mark.SetActive(true);
+            mark.transform.scale = {0, 0};
+            bv::Tweens::Scale(mark, 1.f, 0.25);
+        }
+        if (OpponentAnswer == CorrectAnswer) {
+            if (MultiplayerManager::Instance)
+                MultiplayerManager::Instance->Player2CorrectAns += 1;
+            qm->UpdateMPScores();
+        }
+    }
+    if (!qm->IsLastQuestion()) {
+        qm->ChangeQuestion(-1);
+        return;
+    }
+    if (MultiplayerManager* match = MultiplayerManager::Instance) {
+        if (!match->IsBotMode())
+            match->StopListeningForQuiz();
+        match->Player1Score = qm->Player1Score;
+        match->Player2Score = qm->Player2Score;
+        match->isOutOfSync = match->isOutOfSync || qm->isOutOfSync;
+    }
+    bv::Log::Info("Correct ans " + data_.GetAnswer());
+    Invoke("OnGameOver", 1.0, [this] { OnGameOver(); });
+}
+
+void QuizContent::OnGameOver() {
+    if (LevelManager::instance)
+        LevelManager::instance->LoadLevel("09_MultiGameOver");
+}
+
+void QuizContent::BotAnswer() {
+    if (OpponentAnswer != -1)
+        return;
+    int xp = GameManager::instance ? GameManager::instance->Player.XP : 0;
+    int draw = bv::Random::Range(1, 200);
+    int threshold = BotThreshold(xp);
+    int pick = threshold > 0 && draw <= threshold ? CorrectAnswer : bv::Random::Range(0, OptionCount);
+    OpponentAnswer = pick;
+    QuizManager* qm = QuizManager::Instance;
+    if (pick == CorrectAnswer && qm)
+        qm->Player2Score += GetScore(RemainingTime);
+    if (MyAnswer != -1 || judged_) {
+        SelectAnswer(-1);
+        StartTime = false;
+    }
+}
+
+void QuizContent::OpponentPlayerAnswer(int index) {
+    OpponentAnswer = index;
+    if (MyAnswer != -1 || judged_) {
+        SelectAnswer(-1);
+        StartTime = false;
+    }
 }

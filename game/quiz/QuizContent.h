@@ -2,7 +2,9 @@
 // One question on screen: its text, its optional picture and four option buttons. It times the
 // question, judges the pick, has the controller (QuizManager) count it, shows the feedback and
 // then asks the controller for the next question or, in ClassicMode after a miss, for the
-// continue offer.
+// continue offer. In a one-against-one game it also sends the player's answer (or has the bot
+// answer), waits until both have answered or the 10 s are up, shows the opponent's pick (the
+// option button's second child grows in) and scores both.
 //
 // Lifecycle: built hidden by a panel template and filled with SetQuizContent; the controller
 // shows it once (OnEnable resets it and plays its fly-in), starts its clock 1 s later
@@ -65,6 +67,17 @@ class QuizContent : public bv::Behaviour {
     void ShowAdPopUp();
     // ShowAdPopUp after `seconds` of play time (held while the game is held).
     bv::Task ShowAdPopUpAfter(double seconds);
+    // One against one: the bot answers this question (once; its accuracy follows the player's XP).
+    void BotAnswer();
+    // One against one: the opponent's pick (0..3, or 5 for an answer to a later question); it
+    // finishes the question when this player has answered.
+    void OpponentPlayerAnswer(int index);
+    // Opens the result scene (scheduled 1 s after the last question).
+    void OnGameOver();
+    // Points of a one-against-one answer with `remaining` seconds left: the whole seconds, at least 4.
+    static int GetScore(float remaining);
+    // The bot's sure-correct threshold for a draw of 1..199 by the player's XP (0: never sure).
+    static int BotThreshold(int xp);
     // Shrinks the panel away; it hides itself FlyOutHideDelay later.
     void FlyOut();
 
@@ -85,6 +98,9 @@ class QuizContent : public bv::Behaviour {
     void SetLook(int option, Look look);
     void DisableAll();
     void GoOn(bool wasCorrect);
+    void SelectMatchAnswer(int option);
+    // Goes on once both have answered or the time is up.
+    void GoOnInMatch();
     // After a RaceAgainstTime clock change: the clock text shows it and is punched.
     void ShowSharedClock(bool punch);
     void PlayClip(const std::string& clip);
@@ -92,4 +108,5 @@ class QuizContent : public bv::Behaviour {
 
     QuizData data_;
     bool decided_ = false;
+    bool judged_ = false;  // one against one: this player's part of the question is over
 };

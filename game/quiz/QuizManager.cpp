@@ -6,16 +6,19 @@
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
+#include "engine/Random.h"
 #include "engine/Scheduler.h"
 #include "engine/Tweens.h"
 #include "game/ads/AdmobManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
 #include "game/menus/SoundManager.h"
+#include "game/multiplayer/MultiplayerManager.h"
 #include "game/quiz/CM_GameEnd.h"
 #include "game/quiz/GameEndPopUp.h"
 #include "game/quiz/PowerUpManager.h"
 #include "game/quiz/QuizContent.h"
+#include "game/screens/Theme.h"
 #include "services/auth/AuthService.h"
 #include "services/hub/ServiceHub.h"
 
@@ -57,6 +60,19 @@ void PauseMusic(bool pause) {
     }
 }
 
+// The bot's delay range by the player's XP, both ends included.
+std::pair<int, int> BotDelay(int xp) {
+    if (xp < 100)
+        return {5, 9};
+    if (xp < 250)
+        return {4, 8};
+    if (xp < 500)
+        return {3, 7};
+    if (xp < 1000)
+        return {2, 6};
+    return {1, 5};
+}
+
 std::string SignedInUserId() {
     auto user = bv::services::ServiceHub::Current().Auth().CurrentUser();
     return user ? user->uid : std::string();
@@ -85,13 +101,31 @@ void QuizManager::OnEnable() {
     isOutOfSync = isGameOver = StartTime = false;
     DidAnswerAllCorrect = true;
     Player1Score = Player2Score = XPGained = StarGained = 0;
+    shownScore1_ = shownScore2_ = 0;
     if (Mode() != GameType::ChallangeMode) {
         if (XPText)
             XPText->text = "0";
         if (StarTxt)
             StarTxt->text = "0";
+    } else if (MultiplayerManager* match = MultiplayerManager::Instance; match && !AgainstBot()) {
+        bv::Ref<QuizManager> self(this);
+        match->SetLocalPlayerAnswer([] { bv::Log::Info("Object Created!"); }, QuizInfo{-1, 0, 0, 0},
+                                    [](const std::optional<APIs::AggregateError>& error) {
+                                        if (error)
+                                            bv::Log::Error(error->Text());
+                                    });
+        match->ListenForQuiz(
+            [self](int que, int op, int time, int score) {
+                if (self)
+                    self->OnMultiplayerAnswer(que, op, time, score);
+            },
+            [](const APIs::AggregateError& error) { bv::Log::Error(error.Text()); });
     }
     PauseMusic(true);
+}
+
+bool QuizManager::AgainstBot() {
+    return !MultiplayerManager::Instance || MultiplayerManager::Instance->IsBotMode();
 }
 
 void QuizManager::OnDestroy() {
@@ -156,6 +190,7 @@ void QuizManager::Start() {
             break;
         case GameType::ChallangeMode:
             TotalQuestion = static_cast<int>(Contents.size());
+            SetUpMatch();
             break;
         default:
             if (StarTxt)
@@ -169,7 +204,8 @@ void QuizManager::Start() {
 }
 
 bool QuizManager::IsHeld() const {
-    if (bv::Node* dialog = quitDialog_.Get()) {
+    // A one-against-one game runs on with the opponent's: its quit dialog holds nothing.
+    if (bv::Node* dialog = Mode() == GameType::ChallangeMode ? nullptr : quitDialog_.Get()) {
         auto* quit = dialog->Get<CM_GameEnd>();
         if (!dialog->PendingDestroy() && !(quit && quit->Closing()))
             return true;
@@ -266,11 +302,18 @@ bv::Task QuizManager::ChangeQuestionTask(int index) {
             SetQuestionCounter();
             break;
         default:
-            // The one-against-one end (the result scene) comes with the multiplayer game.
+            if (CurrentQuestion >= TotalQuestion) {
+                co_await FinishMatch();
+                co_return;
+            }
             break;
     }
 
     if (index >= 1) {
+        if (Mode() == GameType::ChallangeMode) {
+            SetQuestionMarker(index - 1, false);
+            SetQuestionMarker(index, true);
+        }
         if (index - 1 < static_cast<int>(Contents.size()) && Contents[index - 1])
             Contents[index - 1]->FlyOut();
         co_await PlaySeconds(kPanelCloseTime);
@@ -290,6 +333,10 @@ bv::Task QuizManager::ChangeQuestionTask(int index) {
     }
 
     bv::Log::Info("SETTING ACTIVE : " + std::to_string(index));
+    if (Mode() == GameType::ChallangeMode) {
+        ResetTime();
+        CheckBotsLogic();
+    }
     bv::Ref<QuizContent> panel = Contents[index];
     panel->GetNode()->SetActive(true);
 
@@ -598,6 +645,13 @@ void QuizManager::GoToHome() {
     std::string userId = SignedInUserId();
     if (!userId.empty() && GameManager::instance)
         GameManager::instance->Profile.SyncProfileData(userId, true);
+    if (MultiplayerManager* match = MultiplayerManager::Instance;
+        match && Mode() == GameType::ChallangeMode) {
+        if (!match->IsBotMode())
+            match->StopListeningForQuiz();
+        match->CloseRoom(true);
+        return;
+    }
     if (LevelManager::instance)
         LevelManager::instance->LoadLevel("01_MainMenu");
 }
@@ -636,4 +690,126 @@ void QuizManager::PlayOpeningAnimation() {
         bv::Tweens::Scale(*node, 1.f, 0.3).SetEase(bv::Ease::OutBack).SetDelay(delay);
         delay += 0.05;
     }
+}
+
+void QuizManager::SetUpMatch() {
+    GameManager* gm = GameManager::instance;
+    MultiplayerManager* match = MultiplayerManager::Instance;
+    if (Player1Name && gm)
+        Player1Name->text = gm->Player.Name.value_or("");
+    if (Player1Pic && gm && gm->PlayerPic)
+        Player1Pic->SetPicture(gm->PlayerPic, "PlayerPic");
+    if (const PlayerDetails* opponent = match ? match->Opponent() : nullptr) {
+        if (Player2Name)
+            Player2Name->text = opponent->Name;
+    }
+    if (Player2Pic && match && match->OpponentPic)
+        Player2Pic->SetPicture(match->OpponentPic, "OpponentPic");
+    for (bv::Text* score : {Player1ScoreTxt.Get(), Player2ScoreTxt.Get()})
+        if (score)
+            score->text = "0";
+    for (int i = 0; i < static_cast<int>(QuestionCnt.size()); ++i) {
+        if (QuestionCnt[i])
+            QuestionCnt[i]->GetNode()->SetActive(i < TotalQuestion);
+        SetQuestionMarker(i, i == 0);
+    }
+}
+
+void QuizManager::SetQuestionMarker(int index, bool active) {
+    if (index < 0 || index >= static_cast<int>(QuestionCnt.size()) || !QuestionCnt[index])
+        return;
+    bv::Image& marker = *QuestionCnt[index];
+    const bv::PicturePtr& picture = active ? ActiveQuestion : InActiveQuestion;
+    if (picture)
+        marker.SetPicture(picture, active ? "ActiveQuestion" : "InActiveQuestion");
+    else
+        marker.color = active ? Theme::Accent : bv::Color{1, 1, 1, 0.35f};
+    marker.GetNode()->transform.scale = active ? bv::Vec2{1.25f, 1.25f} : bv::Vec2{1, 1};
+}
+
+bv::Task QuizManager::FinishMatch() {
+    MultiplayerManager* match = MultiplayerManager::Instance;
+    if (match && !match->IsBotMode())
+        match->StopListeningForQuiz();
+    if (match) {
+        match->Player1Score = Player1Score;
+        match->Player2Score = Player2Score;
+    }
+    co_await bv::Seconds(1);
+    if (MultiplayerManager* now = MultiplayerManager::Instance)
+        now->isOutOfSync = now->isOutOfSync || isOutOfSync;
+    bv::Log::Info("here");
+    if (LevelManager::instance)
+        LevelManager::instance->LoadLevel("09_MultiGameOver");
+}
+
+void QuizManager::ResetTime() {
+    UpdateTime(0,
+               std::to_string(GameManager::instance ? GameManager::instance->ChallangeModeSecondsCnt : 10));
+}
+
+void QuizManager::CheckBotsLogic() {
+    if (!AgainstBot())
+        return;
+    int xp = GameManager::instance ? GameManager::instance->Player.XP : 0;
+    auto [low, high] = BotDelay(xp);
+    Invoke("OnBotAnswer", bv::Random::Range(low, high + 1), [this] { OnBotAnswer(); });
+}
+
+void QuizManager::OnBotAnswer() {
+    if (QuizContent* panel = Current())
+        panel->BotAnswer();
+}
+
+void QuizManager::OnMultiplayerAnswer(int que, int option, int time, int score) {
+    if (que < 0)
+        return;
+    bv::Log::Info(std::to_string(que) + ". answered " + std::to_string(option) + " time " +
+                  std::to_string(time) + " score " + std::to_string(score));
+    Player2Score = score;
+    QuizContent* panel = Current();
+    if (!panel)
+        return;
+    if (CurrentQuestion < que) {
+        isOutOfSync = true;
+        panel->OpponentPlayerAnswer(5);
+    } else {
+        isOutOfSync = false;
+        panel->OpponentPlayerAnswer(option >= 0 && option < QuizContent::OptionCount ? option : 5);
+    }
+}
+
+void QuizManager::UpdateMPScores() {
+    struct Side {
+        int score;
+        int& shown;
+        bv::Ref<bv::Text>& text;
+        bv::Ref<bv::Node>& anchor;
+    };
+    for (Side side : {Side{Player1Score, shownScore1_, Player1ScoreTxt, Player1ScoreEffect},
+                      Side{Player2Score, shownScore2_, Player2ScoreTxt, Player2ScoreEffect}}) {
+        int gained = side.score - side.shown;
+        if (gained <= 0)
+            continue;
+        // Counted as shown at once, so a second update before the texts change pops nothing twice.
+        side.shown = side.score;
+        if (side.anchor) {
+            bv::Node* effect = bv::Engine::Current().Instantiate("Effect/Effect", *side.anchor);
+            if (bv::Node* text = effect ? effect->Find("Text") : nullptr)
+                if (auto* label = text->Get<bv::Text>())
+                    label->text = "+" + std::to_string(gained);
+        }
+        if (side.text) {
+            bv::Node& node = *side.text->GetNode();
+            auto pulse = bv::Tweens::NewSequence(node);
+            pulse->Insert(0.05, bv::Tweens::Scale(node, 1.1f, 0.15).shared_from_this());
+            pulse->Insert(0.21, bv::Tweens::Scale(node, 1.f, 0.1).shared_from_this());
+        }
+    }
+    Invoke("ShowMPScores", 0.2, [this] {
+        if (Player1ScoreTxt)
+            Player1ScoreTxt->text = std::to_string(Player1Score);
+        if (Player2ScoreTxt)
+            Player2ScoreTxt->text = std::to_string(Player2Score);
+    });
 }

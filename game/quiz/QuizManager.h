@@ -1,5 +1,5 @@
 #pragma once
-// The controller of one game on "07_Game" (single player; the one-against-one scene reuses it).
+// The controller of one game on "07_Game" (single player) and "08_MultiGame" (one against one).
 // It lives on the game screen and is reached through QuizManager::Instance while that screen is
 // open.
 //
@@ -10,9 +10,10 @@
 // -> 0.5 s -> the previous panel flies out -> 0.7 s -> the next panel is shown. isPause is true
 // from the start of a change (or a swap) until the next clock starts.
 //
-// The hold rule: while the player cannot act (the quit dialog is open, whenever it was opened, or
-// a full-screen ad is up) the game holds: no question clock or race clock moves, and the waits of
-// a question change, a swap, the continue offer's delay and the race clock's restart stand still.
+// The hold rule: while the player cannot act (the quit dialog of a single-player game is open,
+// whenever it was opened, or a full-screen ad is up) the game holds: no question clock or race
+// clock moves, and the waits of a question change, a swap, the continue offer's delay and the race
+// clock's restart stand still. A one-against-one game never holds: the opponent plays on.
 // A question's picks and power-ups are taken only while its clock runs (ClockRuns). The race clock
 // runs through question changes, as it always has, but not under a hold.
 //
@@ -75,6 +76,13 @@ class QuizManager : public bv::Behaviour {
     bv::Ref<bv::Node> AdPopUp;
     // The power-up bar; its controller lives on this node.
     bv::Ref<bv::Node> powerUpManager;
+    // One against one: both players' portraits, names and scores, the anchors of their score
+    // pop-ups, and one marker per question (ActiveQuestion on the question on screen).
+    bv::Ref<bv::Image> Player1Pic, Player2Pic;
+    bv::Ref<bv::Text> Player1Name, Player2Name, Player1ScoreTxt, Player2ScoreTxt;
+    bv::Ref<bv::Node> Player1ScoreEffect, Player2ScoreEffect;
+    std::vector<bv::Ref<bv::Image>> QuestionCnt;
+    bv::PicturePtr ActiveQuestion, InActiveQuestion;
     // Pop in when the screen opens (the bar also slides up 100 units).
     std::vector<bv::Ref<bv::Node>> popInOnOpen;
 
@@ -101,6 +109,14 @@ class QuizManager : public bv::Behaviour {
     // TotalCorrectAnswer + 1, the mission check and one XP: every correct answer.
     void CountCorrectAnswer();
     void UpdateTime(float fillAmount, const std::string& time);
+    // One against one: pops "+n" beside each score that grew and shows both scores 0.2 s later.
+    void UpdateMPScores();
+    // One against one: the opponent's latest answer record (records with que < 0 are ignored).
+    void OnMultiplayerAnswer(int que, int option, int time, int score);
+    // The bot's answer to the question on screen (scheduled at each question of a bot game).
+    void OnBotAnswer();
+    // The opponent is played by the bot (a bot game, or the opponent fell out of sync).
+    static bool AgainstBot();
     // Starts the question change (-1: the next question).
     void ChangeQuestion(int index);
     bool IsLastQuestion() const { return CurrentQuestion + 1 >= TotalQuestion; }
@@ -157,6 +173,13 @@ class QuizManager : public bv::Behaviour {
     void ShowInterstitial();
     void ResetPowerSelection();
     void PlayOpeningAnimation();
+    // One against one: the clock display back to "10" with an empty filler.
+    void ResetTime();
+    // Schedules the bot's answer after a delay that shrinks as the player's XP grows.
+    void CheckBotsLogic();
+    void SetQuestionMarker(int index, bool active);
+    void SetUpMatch();
+    bv::Task FinishMatch();
 
     int topUpsRunning_ = 0;
     // Game time spent held: play time is the game time less this.
@@ -164,4 +187,5 @@ class QuizManager : public bv::Behaviour {
     // Each question change or swap takes a number; an older one still waiting gives way.
     int changeNumber_ = 0;
     bv::Ref<bv::Node> quitDialog_;
+    int shownScore1_ = 0, shownScore2_ = 0;
 };

@@ -73,10 +73,10 @@ void BuildTopBar(Node& canvas, QuizManager& qm) {
     qm.popInOnOpen = {counter, xp, stars};
 }
 
-void BuildClock(Node& canvas, QuizManager& qm) {
+void BuildClockAt(Node& canvas, QuizManager& qm, float clockY) {
     bv::Image* fill = Theme::MakeClock(canvas, "Clock", "TimerTxt", kClockSize);
     Node* clock = fill->GetNode()->Parent();
-    Theme::Place(*clock, {0.5f, 0}, {0, kClockY}, {kClockSize, kClockSize});
+    Theme::Place(*clock, {0.5f, 0}, {0, clockY}, {kClockSize, kClockSize});
     qm.TimeFiller = fill;
     qm.TimerTxt = clock->Find("TimerTxt")->Get<bv::Text>();
     qm.popInOnOpen.emplace_back(clock);
@@ -87,9 +87,9 @@ void BuildClock(Node& canvas, QuizManager& qm) {
     audio->loop = true;
     qm.audioSource = audio;
 
-    Theme::Place(*canvas.CreateChild("EffectZone"), {0.5f, 0}, {230, kClockY}, {200, 100});
+    Theme::Place(*canvas.CreateChild("EffectZone"), {0.5f, 0}, {230, clockY}, {200, 100});
 
-    Node* star = Theme::Place(*canvas.CreateChild("StarAnimation"), {0.5f, 0}, {0, kClockY}, {260, 260});
+    Node* star = Theme::Place(*canvas.CreateChild("StarAnimation"), {0.5f, 0}, {0, clockY}, {260, 260});
     auto* image = star->Add<bv::Image>();
     image->raycastTarget = false;
     image->preserveAspect = true;
@@ -102,7 +102,7 @@ void BuildClock(Node& canvas, QuizManager& qm) {
     star->SetActive(false);
 }
 
-void BuildPowerUpBar(Node& canvas, QuizManager& qm) {
+void BuildPowerUpBarOn(Node& canvas, QuizManager& qm) {
     Node* bar = Theme::Place(*canvas.CreateChild("PowerUpBar"), {0.5f, 1}, {0, -140}, {1000, 210});
     Theme::MakeShape(*bar, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.3f}, 60);
     // Added while the bar is hidden, so that its first enabling sees the wired buttons.
@@ -299,11 +299,11 @@ void Build(Node& canvas) {
     qm->canvas = &canvas;
 
     BuildTopBar(canvas, *qm);
-    BuildClock(canvas, *qm);
+    BuildClockAt(canvas, *qm, kClockY);
     Node* area = canvas.CreateChild("QuizArea");
     area->transform.Stretch();
     qm->panelParent = area;
-    BuildPowerUpBar(canvas, *qm);
+    BuildPowerUpBarOn(canvas, *qm);
 
     qm->AdPopUp = ContinueOfferUi::Build(canvas);
 
@@ -315,6 +315,14 @@ void Build(Node& canvas) {
     };
     qm->CM_QuizPanel = panelTemplate(false);
     qm->RAT_QuizPanel = panelTemplate(true);
+}
+
+void BuildClock(Node& canvas, QuizManager& controller, float y) {
+    BuildClockAt(canvas, controller, y);
+}
+
+void BuildPowerUpBar(Node& canvas, QuizManager& controller) {
+    BuildPowerUpBarOn(canvas, controller);
 }
 
 void Register(bv::Engine& engine) {

@@ -38,5 +38,9 @@ void Register(bv::Engine& engine);
 void Build(bv::Node& canvas);
 // Builds a question panel on `node` for the controller's screen; `race` adds the goal pill.
 QuizContent* BuildPanel(bv::Node& node, QuizManager& controller, bool race);
+// The screen clock "Clock" at `y` (with "EffectZone" and "StarAnimation" beside it) and the
+// power-up bar "PowerUpBar", wired to the controller.
+void BuildClock(bv::Node& canvas, QuizManager& controller, float y);
+void BuildPowerUpBar(bv::Node& canvas, QuizManager& controller);
 
 }  // namespace GameScreen

@@ -59,7 +59,8 @@ TEST_F(SettingsPanelTest, TheSettingsButtonOpensThePanelWithTheGuestNameAndTheSw
     EXPECT_FALSE(Visible("ProfilePic"));
     EXPECT_EQ(Mark("SoundButton"), 0);
     EXPECT_EQ(Mark("MusicButton"), 0);
-    EXPECT_EQ(Mark("VibrateButton"), 1);  // notifications start off
+    EXPECT_EQ(Mark("VibrateButton"), 0);  // a first start switches notifications on
+    EXPECT_EQ(Prefs().GetInt("Notification", -1), 1);
     EXPECT_FALSE(Panel()->wasNotificationChanged);
 
     Close();
@@ -118,29 +119,35 @@ TEST_F(SettingsPanelTest, TheNotificationSwitchIsStoredAndPublishedOnlyOnClosing
     OpenPanel();
     Prefs().SetString("OneSignalId", "push-4711");
     ASSERT_TRUE(Tap("VibrateButton"));
+    EXPECT_FALSE(OneSignalManager::instance->isEnabled);
+    EXPECT_EQ(Mark("VibrateButton"), 1);
+    EXPECT_EQ(Prefs().GetInt("Notification", -1), 1);
+
+    Close();
+    EXPECT_EQ(Prefs().GetInt("Notification", -1), 0);
+    EXPECT_EQ(Profile().OneSignalId.value_or("none"), "");
+    EXPECT_EQ(StoredProfileString("OneSignalId"), "");
+
+    OpenPanel();
+    ASSERT_TRUE(Tap("VibrateButton"));
     EXPECT_TRUE(OneSignalManager::instance->isEnabled);
     EXPECT_EQ(Mark("VibrateButton"), 0);
-    EXPECT_FALSE(Prefs().HasKey("Notification"));
-
     Close();
     EXPECT_EQ(Prefs().GetInt("Notification", -1), 1);
     EXPECT_EQ(Profile().OneSignalId.value_or(""), "push-4711");
     EXPECT_EQ(StoredProfileString("OneSignalId"), "push-4711");
-
-    OpenPanel();
-    ASSERT_TRUE(Tap("VibrateButton"));
-    Close();
-    EXPECT_EQ(Prefs().GetInt("Notification", -1), 0);
-    EXPECT_EQ(StoredProfileString("OneSignalId"), "");
 }
 
 TEST_F(SettingsPanelTest, TogglingNotificationsTwiceStillCountsAsAChange) {
     OpenPanel();
+    Prefs().SetString("OneSignalId", "push-1");
     ASSERT_TRUE(Tap("VibrateButton"));
     ASSERT_TRUE(Tap("VibrateButton"));
     EXPECT_TRUE(Panel()->wasNotificationChanged);
     Close();
-    EXPECT_EQ(Prefs().GetInt("Notification", -1), 0);
+    // Stored again and published: the push ID is copied into the profile.
+    EXPECT_EQ(Prefs().GetInt("Notification", -1), 1);
+    EXPECT_EQ(StoredProfileString("OneSignalId"), "push-1");
 }
 
 TEST_F(SettingsPanelTest, LeavingThePanelAnotherWayDropsTheNotificationChange) {
@@ -148,7 +155,7 @@ TEST_F(SettingsPanelTest, LeavingThePanelAnotherWayDropsTheNotificationChange) {
     ASSERT_TRUE(Tap("VibrateButton"));
     LevelManager::instance->LoadLevel("05_Category");
     Frames(2);
-    EXPECT_FALSE(Prefs().HasKey("Notification"));
+    EXPECT_EQ(Prefs().GetInt("Notification", -1), 1);
 }
 
 TEST_F(SettingsPanelTest, TheDocumentLinksOpenTheConfiguredAddresses) {

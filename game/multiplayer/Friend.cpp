@@ -1,0 +1,30 @@
+#include "game/multiplayer/Friend.h"
+
+#include "engine/Log.h"
+#include "game/core/GameManager.h"
+#include "game/multiplayer/MatchMakingManager.h"
+#include "game/multiplayer/OneSignalManager.h"
+
+void Friend::SetFriendData(const std::string& id, const std::string& name, bv::PicturePtr img, bool) {
+    fid = id;
+    if (Name)
+        Name->text = name;
+    if (Pic && img)
+        Pic->SetPicture(std::move(img), "friend/" + id);
+}
+
+void Friend::SendRequest() {
+    if (button)
+        button->interactable = false;
+    if (GameManager::instance)
+        GameManager::instance->Profile.GetOneSignalIdOfPlayer(fid, this);
+}
+
+void Friend::RetrievedOneSignalId(const std::string& id) {
+    std::string own = GameManager::instance ? GameManager::instance->Player.Name.value_or("") : "";
+    if (OneSignalManager::instance)
+        OneSignalManager::instance->SendPushNotification(id, "You have a challenge from " + own);
+    MatchMakingManager* screen = MatchMakingManager::Instance;
+    if (screen && !screen->ChallangeStarted)
+        screen->SendFriendChallange(fid, Name ? Name->text : std::string(), Pic ? Pic->picture : nullptr);
+}
