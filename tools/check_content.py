@@ -163,20 +163,21 @@ def check_missions(c):
     items = c.read_json("content/Mission/Mission.json", wrap=True)
     if items is None or not c.expect(isinstance(items, list), "Mission.json: not an array"):
         return
-    c.expect(len(items) >= 12, f"Mission.json: {len(items)} missions, at least 12 expected")
-    ids = set()
+    ids = []
     for n, m in enumerate(items):
         where = f"Mission.json[{n}]"
         if not c.expect(isinstance(m, dict) and list(m) == ["id", "txt", "quantity", "quantityReached", "state"],
                         f"{where}: members must be id, txt, quantity, quantityReached, state"):
             continue
         c.expect(m["id"] in [str(i) for i in range(1, 9)], f"{where}: id {m['id']!r} is not one of 1-8")
-        ids.add(m["id"])
+        # A claim finds its mission by id, so a day holding one id twice could never be completed.
+        c.expect(m["id"] not in ids, f"{where}: id {m['id']!r} repeated")
+        ids.append(m["id"])
         c.expect(isinstance(m["txt"], str) and m["txt"].strip(), f"{where}: empty text")
         c.expect(isinstance(m["quantity"], int) and 1 <= m["quantity"] <= 30, f"{where}: target {m['quantity']}")
         c.expect(m["quantityReached"] == 0 and m["state"] == 0, f"{where}: a pool entry starts at 0 progress")
-    # A new day removes yesterday's ids (at most four); at least four missions must remain.
-    c.expect(ids == {str(i) for i in range(1, 9)}, f"Mission.json: ids {sorted(ids)}, all of 1-8 expected")
+    # A new day removes yesterday's four ids; four missions must remain.
+    c.expect(sorted(set(ids)) == [str(i) for i in range(1, 9)], f"Mission.json: ids {sorted(set(ids))}, all of 1-8 expected")
 
 
 def check_calendars(c):

@@ -165,11 +165,19 @@ void GameManager::LoadMissions() {
         });
     }
     bv::Random::Shuffle(pool->Items);
-    if (pool->Items.size() < kMissionsPerDay)
-        bv::Log::Error("Mission pool has only " + std::to_string(pool->Items.size()) +
-                       " missions left for the day; it needs at least " + std::to_string(kMissionsPerDay));
-    pool->Items.resize(std::min(pool->Items.size(), kMissionsPerDay));
-    Missions = DailyMissions{now, false, std::move(pool->Items)};
+    // A claim finds its mission by id, so a day holds each id once: later copies are passed over.
+    std::vector<Mission> day;
+    for (Mission& candidate : pool->Items) {
+        if (day.size() == kMissionsPerDay)
+            break;
+        if (std::none_of(day.begin(), day.end(), [&](const Mission& m) { return m.id == candidate.id; }))
+            day.push_back(std::move(candidate));
+    }
+    if (day.size() < kMissionsPerDay)
+        bv::Log::Error("Mission pool has only " + std::to_string(day.size()) +
+                       " missions left for the day; it needs at least " + std::to_string(kMissionsPerDay) +
+                       " of distinct ids");
+    Missions = DailyMissions{now, false, std::move(day)};
     SaveMission();
 }
 

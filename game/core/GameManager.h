@@ -62,7 +62,8 @@ class GameManager : public bv::Behaviour {
     void SaveMission();
     // The day's four missions: the stored set while its device-clock date is today's (nothing is
     // written then); otherwise a fresh draw from the pool "Mission/Mission" (on a later day
-    // without the ids of the old set), stored at once. Run once on enable, after the profile.
+    // without the ids of the old set; never two missions of one id), stored at once. Run once on
+    // enable, after the profile.
     void LoadMissions();
     void SetGameType(GameType type) { SelectedGameType = type; }
     // Downloads the profile picture into PlayerPic; run as a task of the caller's screen.

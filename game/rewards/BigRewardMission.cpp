@@ -68,6 +68,8 @@ void BigRewardMission::ClaimReward() {
     if (bv::Figure* ready = ReadyChest.Get())
         ready->GetNode()->SetActive(false);
     game->Missions.claimed = true;
+    // Saved at once: a restart before the next save of the set must not offer the chest again.
+    game->SaveMission();
     auto& engine = bv::Engine::Current();
     engine.Instantiate(ChestManager::Resource, engine.SceneRoot());
 }

@@ -2,9 +2,9 @@
 // The big-reward bar of the missions page: the stars of the claimed missions out of
 // 5 x the number of missions, and the day's chest. Once the bar is full and the day's reward is
 // not yet taken, the closed chest `Chest` gives way to the ready chest `ReadyChest` (a pulsing
-// Figure); pressing it (ClaimReward) sets DailyMissions.claimed (saved with the next save of the
-// set), shows the closed chest again and opens "Canvas-Chest", whose ChestManager grants the
-// prize. A second press does nothing.
+// Figure); pressing it (ClaimReward) sets DailyMissions.claimed and saves the set at once (a
+// restart the same day offers no second chest), shows the closed chest again and opens "Canvas-Chest", whose
+// ChestManager grants the prize. A second press does nothing.
 //
 // The bar is animated from its current fill to shown / max (0.5 s, after 0.6 s) while the bar is
 // active. Game time; main thread only.

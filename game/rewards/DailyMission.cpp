@@ -82,11 +82,15 @@ void DailyMission::OnClaimed() {
     GameManager* game = GameManager::instance;
     if (!game)
         return;
-    for (::Mission& mission : game->Missions.Items)
-        if (mission.id == id) {
-            mission.state = MissionState::Completed;
-            break;
-        }
+    auto& missions = game->Missions.Items;
+    ::Mission* claimed = nullptr;
+    if (position >= 0 && position < static_cast<int>(missions.size()) && missions[position].id == id)
+        claimed = &missions[position];
+    for (auto it = missions.begin(); !claimed && it != missions.end(); ++it)
+        if (it->id == id && it->state != MissionState::Completed)
+            claimed = &*it;
+    if (claimed)
+        claimed->state = MissionState::Completed;
     SetVisible(MissionReady, false);
     SetVisible(MissionCompleted, true);
     if (::MissionManager* manager = MissionManager.Get()) {

@@ -9,7 +9,8 @@
 // when the panel was never filled, and only while the panel is active; a panel that was inactive
 // runs that fill once when it becomes active (OnEnable).
 //
-// OnClaimed (the claim button): the set's mission with this panel's id becomes Completed, the
+// OnClaimed (the claim button): the set's mission this panel shows becomes Completed (the one at
+// `position` when it carries the panel's id, else the first of that id not yet claimed), the
 // panel shows its done look, MissionManager (when set) plays its star figure and recomputes the
 // big reward, and the set is saved. Game time; main thread only.
 #include <string>
@@ -34,6 +35,7 @@ class DailyMission : public bv::Behaviour {
     bv::Ref<bv::Text> BarTxt, MissionTxt;
     bv::Ref<bv::Node> Mission, MissionReady, MissionCompleted;
     std::string id;
+    int position = -1;  // the index in the day's set of the mission shown (MissionManager sets it)
 
     void SetMission(MissionState state, const std::string& missionId, const std::string& text, int reached,
                     int quantity);

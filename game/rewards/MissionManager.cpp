@@ -42,6 +42,7 @@ void MissionManager::FillPanels() {
         node.SetActive(true);
         const Mission& mission = missions[i];
         panel->SetMission(mission.state, mission.id, mission.txt, mission.quantityReached, mission.quantity);
+        panel->position = static_cast<int>(i);
 
         node.transform.scale = {1, 1};
         auto pop = bv::Tweens::NewSequence(*this);

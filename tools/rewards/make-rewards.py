@@ -11,19 +11,16 @@ import json
 import pathlib
 import sys
 
+# One mission per id: a claim finds its mission by id, so a day never holds one id twice.
 MISSIONS = [
     ("1", "Answer 8 questions about Asia correctly", 8),
     ("2", "Answer 6 questions about Australia and Oceania correctly", 6),
     ("3", "Answer 8 questions about Europe correctly", 8),
-    ("3", "Answer 15 questions about Europe correctly", 15),
     ("4", "Answer 8 questions about Africa correctly", 8),
-    ("4", "Answer 15 questions about Africa correctly", 15),
     ("5", "Answer 6 questions about South America correctly", 6),
     ("6", "Answer 6 questions about North America correctly", 6),
     ("7", "Play 1 Race Against Time game", 1),
-    ("7", "Play 3 Race Against Time games", 3),
     ("8", "Collect 1 prize from the prize wheel", 1),
-    ("8", "Collect 2 prizes from the prize wheel", 2),
 ]
 
 # (kind, quantity) for days 1-7; the chest of day 7 is the week's highlight.
@@ -56,6 +53,7 @@ def write(path, value):
 
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2])
+    assert len({i for i, _, _ in MISSIONS}) == len(MISSIONS), "repeated mission id"
     missions = [{"id": i, "txt": t, "quantity": q, "quantityReached": 0, "state": 0} for i, t, q in MISSIONS]
     write(root / "content" / "Mission" / "Mission.json", missions)
     for slot, days in CALENDARS.items():

@@ -89,6 +89,26 @@ class MissionsTest : public SignInFixture {
         ASSERT_TRUE(button->Get<bv::Button>()->Click());
     }
 
+    // Closes the program and starts it again on the same data folder at the device clock's
+    // current time.
+    void RestartNow() {
+        const double now = bv::DeviceClock::NowSeconds();
+        engine.reset();
+        bv::services::ServiceHub::Close();
+        bv::PreferenceStore::Open(dir / "prefs.json");
+        engine = std::make_unique<bv::Engine>();
+        Game::Register(*engine);
+        bv::DeviceClock::StartVirtual(now);
+        engine->LoadScene(0);
+        Frames(1);
+    }
+    int Chests() {
+        int chests = 0;
+        for (auto& child : engine->SceneRoot().Children())
+            chests += child->Name() == "Canvas-Chest";
+        return chests;
+    }
+
     bv::test::TempDir resources;
     bv::LogCapture log;
 };
@@ -272,7 +292,7 @@ TEST_F(MissionsTest, ClaimsFillTheBigRewardAndItsChestOpensOnceADay) {
     EXPECT_TRUE(VisibleIn("BigRewardMission", "ClosedChest"));
     EXPECT_FALSE(VisibleIn("BigRewardMission", "ReadyChest"));
     ASSERT_NE(engine->Find("Canvas-Chest"), nullptr);
-    EXPECT_FALSE(Stored()->claimed);  // saved with the next save of the set
+    EXPECT_TRUE(Stored()->claimed);  // saved at once
 
     // A second press does nothing: no second chest.
     engine->Find("BigRewardMission")->Get<BigRewardMission>()->ClaimReward();
@@ -287,6 +307,86 @@ TEST_F(MissionsTest, ClaimsFillTheBigRewardAndItsChestOpensOnceADay) {
     OpenMissionPage();
     EXPECT_EQ(TextIn("BigRewardMission", "BarTxt"), "20/20");
     EXPECT_FALSE(VisibleIn("BigRewardMission", "ReadyChest"));
+}
+
+TEST_F(MissionsTest, SixtyDaysNeverHoldOneIdTwiceAndEachDaysChestOpensOnceAcrossARestart) {
+    StartSettled();
+    for (int day = 1; day <= 60; ++day) {
+        SCOPED_TRACE("day " + std::to_string(day));
+        bv::DeviceClock::Advance(24 * kHour);
+        // The set is drawn when the game starts; every tenth day by a whole restart.
+        const bool restart = day % 10 == 0;
+        if (restart)
+            RestartNow();
+        else
+            Game().LoadMissions();
+        ASSERT_EQ(Missions().Items.size(), 4u);
+        ASSERT_EQ(Ids(Missions()).size(), 4u);
+        for (Mission& m : Missions().Items)
+            m.quantityReached = m.quantity;
+        if (restart || day == 1) {
+            OpenMissionPage();
+        } else {
+            // The open menu goes home and back to its missions page, which shows the new set.
+            auto* bar = engine->Find("BottomBar")->Get<BottomMenuManager>();
+            bar->OnHomeBtnClick(BottomMenuManager::HomePage);
+            Frames(30);
+            bar->OnMissionBtnClick(BottomMenuManager::MissionPage);
+            Frames(40);
+        }
+        for (int panel = 1; panel <= 4; ++panel)
+            Claim(panel);
+        ASSERT_EQ(TextIn("BigRewardMission", "BarTxt"), "20/20");
+        const int chests = Chests();
+        ASSERT_TRUE(engine->Find("ReadyChest")->Get<bv::Button>()->Click());
+        ASSERT_EQ(Chests(), chests + 1);
+        if (!restart)
+            continue;
+
+        // Started again the same day: the chest is not offered a second time.
+        bv::DeviceClock::Advance(60);
+        RestartNow();
+        EXPECT_TRUE(Missions().claimed);
+        OpenMissionPage();
+        EXPECT_EQ(TextIn("BigRewardMission", "BarTxt"), "20/20");
+        EXPECT_FALSE(VisibleIn("BigRewardMission", "ReadyChest"));
+        engine->Find("BigRewardMission")->Get<BigRewardMission>()->ClaimReward();
+        EXPECT_EQ(Chests(), 0);
+    }
+}
+
+TEST_F(MissionsTest, APoolWithRepeatedIdsStillDrawsDaysOfDistinctIds) {
+    StartGame();
+    std::string pool = "[";
+    for (int copy = 0; copy < 3; ++copy)
+        for (int id = 1; id <= 8; ++id)
+            pool += std::string(pool.size() > 1 ? "," : "") + R"({"id":")" + std::to_string(id) +
+                    R"(","txt":"Task )" + std::to_string(id) + "/" + std::to_string(copy) +
+                    R"(","quantity":3,"quantityReached":0,"state":0})";
+    UsePool(pool + "]");
+    for (int day = 1; day <= 60; ++day) {
+        bv::DeviceClock::Advance(24 * kHour);
+        Game().LoadMissions();
+        EXPECT_EQ(Missions().Items.size(), 4u) << "day " << day;
+        EXPECT_EQ(Ids(Missions()).size(), 4u) << "day " << day;
+    }
+}
+
+TEST_F(MissionsTest, AClaimCompletesTheMissionOfItsPanelEvenInASetHoldingAnIdTwice) {
+    StartSettled();
+    // A set stored by an earlier pool that held Europe twice.
+    Missions().Items = {MakeMission("3", 8, 8), MakeMission("3", 15, 15), MakeMission("7", 1, 1),
+                        MakeMission("8", 1, 1)};
+    OpenMissionPage();
+    Claim(2);
+    EXPECT_EQ(Missions().Items[0].state, MissionState::Available);
+    EXPECT_EQ(Missions().Items[1].state, MissionState::Completed);
+    EXPECT_EQ(TextIn("BigRewardMission", "BarTxt"), "5/20");
+    Claim(1);
+    Claim(3);
+    Claim(4);
+    EXPECT_EQ(TextIn("BigRewardMission", "BarTxt"), "20/20");
+    EXPECT_TRUE(VisibleIn("BigRewardMission", "ReadyChest"));
 }
 
 }  // namespace
