@@ -120,8 +120,9 @@ class Settings {
     static inline Setting<std::string> PrivacyPolicyUrl{"legal.privacy_policy_url",
                                                         "https://brainvoy.local/privacy"};
     static inline Setting<std::string> TermsUrl{"legal.terms_url", "https://brainvoy.local/terms"};
-    // Address of brainvoy-server ("host:port"); empty plays against the embedded backend.
-    static inline Setting<std::string> ServerAddress{"server.address", ""};
+    // Address of brainvoy-server ("http://host:port", "https://..."); empty plays against the embedded
+    // backend.
+    static inline Setting<std::string> ServerUrl{"server.url", ""};
     // The window's renderer: "hardware" (SDL's accelerated one), "software" (SDL's own, no GL
     // loaded) or "auto" (accelerated unless the display's GL rasterises on the CPU).
     static inline Setting<std::string> WindowRenderer{

@@ -1,14 +1,17 @@
 #include "server/BrainvoyServer.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "backend/auth/AuthBackend.h"
 #include "backend/database/DatabaseRegistry.h"
+#include "backend/matchmaking/Matchmaker.h"
 #include "server/AccessLog.h"
 #include "server/AuthApi.h"
 #include "server/DatabaseApi.h"
@@ -31,8 +34,26 @@ struct BrainvoyServer::Parts {
     std::unique_ptr<AuthApi> authApi;
     // Calls that wait on a store (sign-in) run here, so the I/O threads never do.
     boost::asio::thread_pool blocking{4};
+    std::unique_ptr<backend::Matchmaker> matchmaker;
+    // Entries only grow old while the queue is quiet, so it is swept now and then.
+    std::thread sweeper;
+    std::mutex sweepMutex;
+    std::condition_variable sweepWake;
+    bool sweeping = true;
     std::unique_ptr<HttpServer> http;
     bool stopped = false;
+
+    ~Parts() { StopSweeper(); }
+
+    void StopSweeper() {
+        {
+            std::lock_guard lock(sweepMutex);
+            sweeping = false;
+        }
+        sweepWake.notify_all();
+        if (sweeper.joinable())
+            sweeper.join();
+    }
 
     void Handle(const HttpRequest& request, const std::shared_ptr<Exchange>& exchange) {
         if (request.path == "/health") {
@@ -42,6 +63,11 @@ struct BrainvoyServer::Parts {
             r.contentType = "text/plain; version=0.0.4";
             r.body = metrics.Text();
             exchange->Respond(std::move(r));
+        } else if (request.path == "/matchmaking/v1/status") {
+            backend::MatchmakerStats stats = matchmaker->Stats();
+            exchange->Respond(JsonResponse(nlohmann::json{
+                {"serving", true}, {"waiting", stats.waiting}, {"gamesCreated", stats.gamesCreated}}
+                                               .dump()));
         } else if (!authApi->Handle(request, exchange)) {
             databaseApi->Handle(request, exchange);
         }
@@ -97,6 +123,16 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
         [&p](std::function<void()> work) { boost::asio::post(p.blocking, std::move(work)); },
         [databaseApi](const std::string& token) { databaseApi->RevokeToken(token); });
 
+    auto game = p.databases->Instance("game", error);
+    if (!game)
+        return nullptr;
+    p.matchmaker = backend::Matchmaker::Start(game);
+    p.sweeper = std::thread([&p] {
+        std::unique_lock lock(p.sweepMutex);
+        while (!p.sweepWake.wait_for(lock, std::chrono::seconds(5), [&p] { return !p.sweeping; }))
+            p.matchmaker->Sweep();
+    });
+
     HttpServerOptions options;
     options.address = settings.address;
     options.port = settings.port;
@@ -138,7 +174,10 @@ void BrainvoyServer::Stop() {
     if (!parts_ || parts_->stopped)
         return;
     parts_->stopped = true;
-    parts_->http->Stop();
+    if (parts_->http)
+        parts_->http->Stop();
+    parts_->StopSweeper();
+    parts_->matchmaker.reset();
     parts_->blocking.join();
     parts_->accessLog->Flush();
 }

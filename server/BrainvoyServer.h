@@ -1,7 +1,8 @@
 #pragma once
 // brainvoy-server's services in one object: the database instances the rules name (SQLite files
-// in the data folder; in memory with an empty folder), the authentication service, their HTTP
-// APIs, /health ({"status":"ok"}) and /metrics (Prometheus text), on one HttpServer.
+// in the data folder), the authentication service, the matchmaking service on the game instance
+// (swept every 5 s), their HTTP APIs, /health ({"status":"ok"}), /matchmaking/v1/status
+// ({"serving","waiting","gamesCreated"}) and /metrics (Prometheus text), on one HttpServer.
 //
 // Stop (and the destructor) shuts down gracefully: the listener and every event stream close,
 // answers under way go out, and every accepted write is committed before it returns.

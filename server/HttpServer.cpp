@@ -517,10 +517,16 @@ void HttpServer::Stop() {
     for (auto& s : live)
         s->Shutdown();
     live.clear();
-    // Answers under way (a write waiting for its commit) get a moment to go out.
+    // Answers under way (a write waiting for its commit) get a moment to go out, and every
+    // connection closes before the threads stop (a connection left to the destructor would keep
+    // its peer waiting).
     auto deadline = Clock::now() + std::chrono::seconds(3);
-    while (impl_->busy > 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto open = [this] {
+        std::lock_guard lock(impl_->mutex);
+        return !impl_->sessions.empty();
+    };
+    while ((impl_->busy > 0 || open()) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     impl_->ioc.stop();
     for (auto& t : impl_->threads)
         t.join();

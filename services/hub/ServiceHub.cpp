@@ -18,10 +18,14 @@
 #include "engine/Settings.h"
 #include "services/ads/HouseAdsService.h"
 #include "services/auth/InProcessAuthService.h"
+#include "services/auth/NetworkAuthService.h"
 #include "services/database/DatabaseProvider.h"
 #include "services/database/InProcessDatabaseService.h"
+#include "services/database/NetworkDatabaseService.h"
 #include "services/identity/InProcessIdentityService.h"
 #include "services/matchmaking/InProcessMatchmakingService.h"
+#include "services/matchmaking/NetworkMatchmakingService.h"
+#include "services/net/ServerConnection.h"
 #include "services/push/InProcessPushService.h"
 #include "services/social/InProcessSocialService.h"
 #include "services/time/SntpClient.h"
@@ -124,9 +128,10 @@ void ServiceHub::Close() {
 }
 
 ServiceHub::ServiceHub(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {
-    if (!Settings::ServerAddress.Get().empty())
-        Log::Error("No network adapter for " + Settings::ServerAddress.Get() +
-                   " yet; using the embedded services");
+    if (!Settings::ServerUrl.Get().empty()) {
+        server_ = std::make_shared<ServerConnection>(Settings::ServerUrl.Get());
+        Log::Info("Using brainvoy-server at " + Settings::ServerUrl.Get());
+    }
 }
 
 ServiceHub::~ServiceHub() {
@@ -138,6 +143,8 @@ ServiceHub::~ServiceHub() {
     matchmaking_.reset();
     identity_.reset();
     auth_.reset();
+    networkClients_.clear();
+    server_.reset();
     memoryClients_.clear();
     memoryDatabaseProvider_.reset();
     databaseProvider_.reset();
@@ -177,6 +184,8 @@ std::shared_ptr<backend::AuthBackend> ServiceHub::AuthBackend() {
 }
 
 AuthService& ServiceHub::Auth() {
+    if (!auth_ && server_)
+        auth_ = std::make_unique<NetworkAuthService>(server_, (dataDir_ / "server-session").string());
     if (!auth_)
         auth_ = std::make_unique<InProcessAuthService>(AuthBackend(), (dataDir_ / "auth-session").string());
     return *auth_;
@@ -184,6 +193,19 @@ AuthService& ServiceHub::Auth() {
 
 std::shared_ptr<DatabaseService> ServiceHub::Database(const std::string& instanceName,
                                                       const std::string& url) {
+    if (server_) {
+        auto& client = networkClients_[instanceName];
+        if (!client) {
+            std::string name = InProcessDatabaseProvider::DatabaseNameFromUrl(url);
+            if (name.empty()) {
+                Log::Error("Database URL \"" + url + "\" names no database");
+                networkClients_.erase(instanceName);
+                return nullptr;
+            }
+            client = std::make_shared<NetworkDatabaseService>(server_, name);
+        }
+        return client;
+    }
     if (!databaseProvider_) {
         databases_ = std::make_shared<backend::DatabaseRegistry>(dataDir_.string());
         databaseProvider_ = std::make_unique<InProcessDatabaseProvider>(databases_);
@@ -248,6 +270,8 @@ IdentityService& ServiceHub::Identity() {
 }
 
 MatchmakingService& ServiceHub::Matchmaking() {
+    if (!matchmaking_ && server_)
+        matchmaking_ = std::make_unique<NetworkMatchmakingService>(server_);
     if (!matchmaking_) {
         matchmaking_ =
             std::make_unique<InProcessMatchmakingService>([this]() -> std::shared_ptr<backend::Database> {

@@ -12,6 +12,9 @@
 // read-only, no permission; the file is then left as it is), the service runs for this run only:
 // a database instance in memory, the other backends in a scratch folder that is removed when the
 // hub closes. Only when even the scratch folder cannot be made does the game stop.
+//
+// With the setting server.url ("http://host:port"), auth, the database instances and matchmaking
+// are brainvoy-server's, through the network adapters; the other services stay embedded.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -33,6 +36,7 @@ class IdentityService;
 class MatchmakingService;
 class NetworkTimeService;
 class PushService;
+class ServerConnection;
 class SocialService;
 
 class ServiceHub {
@@ -80,6 +84,9 @@ class ServiceHub {
     std::unique_ptr<AuthService> auth_;
     std::unique_ptr<IdentityService> identity_;
     std::unique_ptr<MatchmakingService> matchmaking_;
+    // With the setting server.url: the link to brainvoy-server, and its database clients by name.
+    std::shared_ptr<ServerConnection> server_;
+    std::map<std::string, std::shared_ptr<DatabaseService>> networkClients_;
     std::unique_ptr<SocialService> social_;
     std::unique_ptr<PushService> push_;
     std::unique_ptr<AdsService> ads_;

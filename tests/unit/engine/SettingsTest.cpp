@@ -62,17 +62,17 @@ TEST_F(SettingsTest, ShippedFileHoldsEverySettingAtItsDefault) {
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_EQ(Settings::GameDatabaseUrl.Get(), "embedded://game");
     EXPECT_EQ(Settings::TimeServers.Get().size(), 4u);
-    EXPECT_EQ(Settings::ServerAddress.Get(), "");
+    EXPECT_EQ(Settings::ServerUrl.Get(), "");
 }
 
 TEST_F(SettingsTest, LayersApplyShippedThenFilesThenAssignments) {
-    Ship(R"({"server.address": "shipped:1", "push.app_id": "shipped-push", "test.count": 4})");
-    WriteFile(dir_ / "a.json", R"({"server.address": "a:2", "time.servers": ["127.0.0.1:9123"]})");
-    WriteFile(dir_ / "b.json", R"({"server.address": "b:3", "test.flag": true})");
+    Ship(R"({"server.url": "shipped:1", "push.app_id": "shipped-push", "test.count": 4})");
+    WriteFile(dir_ / "a.json", R"({"server.url": "a:2", "time.servers": ["127.0.0.1:9123"]})");
+    WriteFile(dir_ / "b.json", R"({"server.url": "b:3", "test.flag": true})");
     ASSERT_TRUE(Settings::Load({dir_ / "a.json", dir_ / "b.json"},
                                {"test.count=9", "social.graph_host=http://x/?a=b"}, error_))
         << error_;
-    EXPECT_EQ(Settings::ServerAddress.Get(), "b:3");
+    EXPECT_EQ(Settings::ServerUrl.Get(), "b:3");
     EXPECT_EQ(Settings::PushAppId.Get(), "shipped-push");
     EXPECT_EQ(Settings::TimeServers.Get(), (std::vector<std::string>{"127.0.0.1:9123"}));
     EXPECT_TRUE(testFlag.Get());
@@ -84,18 +84,18 @@ TEST_F(SettingsTest, LayersApplyShippedThenFilesThenAssignments) {
     // Loading again starts from the defaults.
     Ship("{}");
     ASSERT_TRUE(Settings::Load({}, {}, error_));
-    EXPECT_EQ(Settings::ServerAddress.Get(), "");
+    EXPECT_EQ(Settings::ServerUrl.Get(), "");
     EXPECT_EQ(testCount.Get(), 3);
 }
 
 TEST_F(SettingsTest, ShippedFileFaultsAreLoggedAndDefaultsKept) {
-    Ship(R"({"server.address": 5, "no.such.setting": "x", "push.app_id": "kept"})");
+    Ship(R"({"server.url": 5, "no.such.setting": "x", "push.app_id": "kept"})");
     LogCapture log;
     ASSERT_TRUE(Settings::Load({}, {}, error_)) << error_;
-    EXPECT_EQ(Settings::ServerAddress.Get(), "");
+    EXPECT_EQ(Settings::ServerUrl.Get(), "");
     EXPECT_EQ(Settings::PushAppId.Get(), "kept");
     EXPECT_TRUE(
-        log.Contains("content/settings.json: setting \"server.address\": expected a string, found number 5; "
+        log.Contains("content/settings.json: setting \"server.url\": expected a string, found number 5; "
                      "using the default"));
     EXPECT_TRUE(log.Contains("content/settings.json: unknown setting \"no.such.setting\"; ignored"));
 
@@ -108,7 +108,7 @@ TEST_F(SettingsTest, ShippedFileFaultsAreLoggedAndDefaultsKept) {
 
 TEST_F(SettingsTest, BadSettingsFilesAreErrors) {
     Ship("{}");
-    WriteFile(dir_ / "notjson.json", "server.address=x");
+    WriteFile(dir_ / "notjson.json", "server.url=x");
     WriteFile(dir_ / "array.json", "[]");
     WriteFile(dir_ / "unknown.json", R"({"sever.address": "typo"})");
     WriteFile(dir_ / "wrongtype.json", R"({"time.servers": "one"})");
@@ -138,8 +138,8 @@ TEST_F(SettingsTest, AssignmentsAreParsedPerType) {
         const char* dumped;  // the setting's value afterwards, as JSON, or the error
     };
     const Case kCases[] = {
-        {"server.address=127.0.0.1:8080", true, "\"127.0.0.1:8080\""},
-        {"server.address=", true, "\"\""},
+        {"server.url=127.0.0.1:8080", true, "\"127.0.0.1:8080\""},
+        {"server.url=", true, "\"\""},
         {"time.servers=a.test, b.test:123 ,c", true, R"(["a.test","b.test:123","c"])"},
         {"time.servers=[\"x,y\",\"z\"]", true, R"(["x,y","z"])"},
         {"time.servers=", true, "[]"},
@@ -181,9 +181,9 @@ TEST_F(SettingsTest, AssignmentsAreParsedPerType) {
 
 TEST_F(SettingsTest, AssignmentErrorStopsLoading) {
     Ship("{}");
-    EXPECT_FALSE(Settings::Load({}, {"server.address=first", "bogus=1", "push.app_id=never"}, error_));
+    EXPECT_FALSE(Settings::Load({}, {"server.url=first", "bogus=1", "push.app_id=never"}, error_));
     EXPECT_EQ(error_, "unknown setting \"bogus\"");
-    EXPECT_EQ(Settings::ServerAddress.Get(), "first");
+    EXPECT_EQ(Settings::ServerUrl.Get(), "first");
     EXPECT_EQ(Settings::PushAppId.Get(), "brainvoy-push");
 }
 

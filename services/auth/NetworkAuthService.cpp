@@ -1,0 +1,207 @@
+#include "services/auth/NetworkAuthService.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
+#include "services/common/SecretFile.h"
+
+namespace bv::services {
+
+using nlohmann::json;
+
+void NetworkAuthService::State::NotifyChanged() {
+    auto copy = listeners;
+    for (auto& [id, listener] : copy)
+        if (listeners.count(id))
+            listener();
+}
+
+std::optional<AuthUser> NetworkAuthService::ParseUser(const std::string& text) {
+    json body = json::parse(text, nullptr, false);
+    if (!body.is_object() || !body.contains("user") || !body["user"].is_object())
+        return std::nullopt;
+    const json& u = body["user"];
+    if (!u.contains("uid") || !u["uid"].is_string())
+        return std::nullopt;
+    AuthUser user;
+    user.uid = u["uid"].get<std::string>();
+    user.displayName = u.value("displayName", "");
+    user.photoUrl = u.value("photoUrl", "");
+    user.anonymous = u.value("anonymous", true);
+    if (u.contains("providers") && u["providers"].is_array())
+        for (const auto& p : u["providers"])
+            if (p.is_object())
+                user.providers.push_back({p.value("provider", ""), p.value("subject", "")});
+    return user;
+}
+
+NetworkAuthService::NetworkAuthService(std::shared_ptr<ServerConnection> connection, std::string sessionFile)
+    : connection_(std::move(connection)),
+      sessionFile_(std::move(sessionFile)),
+      state_(std::make_shared<State>()),
+      worker_(std::make_shared<Worker>()) {
+    std::weak_ptr<State> weak = state_;
+    auto worker = worker_;
+    // Raw in what runs on the worker: the connection outlives its worker's callbacks.
+    ServerConnection* connection_ptr = connection_.get();
+    std::string file = sessionFile_;
+    connection_->Post([weak, worker, connection_ptr, file] {
+        auto finish = [worker] {
+            worker->restoring = false;
+            for (auto& f : worker->afterRestore)
+                f();
+            worker->afterRestore.clear();
+        };
+        std::string token = SecretFile::Read(file);
+        if (token.empty())
+            return finish();
+        connection_ptr->Request(
+            "GET", "/auth/v1/user", "",
+            [weak, finish, connection_ptr, file, token](const ServerReply& reply) {
+                auto user = reply.Ok() ? ParseUser(reply.body) : std::nullopt;
+                if (user) {
+                    connection_ptr->SetToken(token);
+                    MainThreadQueue::Instance().Post([weak, user] {
+                        auto state = weak.lock();
+                        if (!state || state->user || state->generation != 0)
+                            return;
+                        state->user = user;
+                        state->NotifyChanged();
+                    });
+                } else if (reply.status == 401) {
+                    Log::Info("The stored session was not accepted: " + reply.error);
+                    SecretFile::Remove(file);
+                } else {
+                    Log::Error("The stored session could not be checked: " + reply.error);
+                }
+                finish();
+            },
+            token);
+    });
+}
+
+NetworkAuthService::~NetworkAuthService() = default;
+
+void NetworkAuthService::CheckDependencies(std::function<void(int status)> done) {
+    auto worker = worker_;
+    auto post = [done] {
+        MainThreadQueue::Instance().Post([done] {
+            if (done)
+                done(0);
+        });
+    };
+    connection_->Post([worker, post] {
+        if (worker->restoring)
+            worker->afterRestore.push_back(post);
+        else
+            post();
+    });
+}
+
+std::optional<AuthUser> NetworkAuthService::CurrentUser() const {
+    return state_->user;
+}
+
+void NetworkAuthService::Call(const std::string& op, std::string body, bool signIn, AuthCallback done) {
+    std::weak_ptr<State> weak = state_;
+    int generation = state_->generation;
+    ServerConnection* connection = connection_.get();
+    std::string file = sessionFile_;
+    connection_->Request("POST", "/auth/v1/" + op, std::move(body), [=](const ServerReply& reply) {
+        auto user = reply.Ok() ? ParseUser(reply.body) : std::nullopt;
+        std::string error = reply.Ok() && !user ? "The server sent a malformed user" : reply.error;
+        if (user && signIn) {
+            json answer = json::parse(reply.body, nullptr, false);
+            std::string token = answer.value("token", "");
+            std::string previous = connection->Token();
+            // The previous session of this device ends with the new sign-in.
+            if (!previous.empty() && previous != token)
+                connection->Request("POST", "/auth/v1/signOut", "", {}, previous);
+            connection->SetToken(token);
+            if (!SecretFile::Write(file, token))
+                Log::Error("The sign-in could not be kept for the next start");
+        }
+        MainThreadQueue::Instance().Post([weak, generation, signIn, user, error, done] {
+            auto state = weak.lock();
+            if (!state)
+                return;
+            if (state->generation != generation) {
+                if (done)
+                    done(std::nullopt, AuthError{"The operation was canceled by a sign-out.", true});
+                return;
+            }
+            if (!user) {
+                if (done)
+                    done(std::nullopt, AuthError{error, false});
+                return;
+            }
+            if (!signIn && (!state->user || state->user->uid != user->uid)) {
+                if (done)
+                    done(user, std::nullopt);
+                return;
+            }
+            bool changed = signIn && (!state->user || state->user->uid != user->uid);
+            state->user = user;
+            if (changed)
+                state->NotifyChanged();
+            if (done)
+                done(user, std::nullopt);
+        });
+    });
+}
+
+void NetworkAuthService::SignInAnonymously(AuthCallback done) {
+    Call("signInAnonymously", "", true, std::move(done));
+}
+
+void NetworkAuthService::SignInWithCredential(const Credential& credential, AuthCallback done) {
+    Call("signInWithCredential", json{{"provider", credential.provider}, {"token", credential.token}}.dump(),
+         true, std::move(done));
+}
+
+void NetworkAuthService::LinkWithCredential(const Credential& credential, AuthCallback done) {
+    if (!state_->user) {
+        MainThreadQueue::Instance().Post([done] {
+            if (done)
+                done(std::nullopt, AuthError{"No user is signed in", false});
+        });
+        return;
+    }
+    Call("link", json{{"provider", credential.provider}, {"token", credential.token}}.dump(), false,
+         std::move(done));
+}
+
+void NetworkAuthService::SignOut() {
+    ++state_->generation;
+    bool hadUser = state_->user.has_value();
+    state_->user.reset();
+    ServerConnection* connection = connection_.get();
+    std::string file = sessionFile_;
+    connection_->Post([connection, file] {
+        std::string token = connection->Token();
+        if (!token.empty())
+            connection->Request("POST", "/auth/v1/signOut", "", {}, token);
+        connection->SetToken("");
+        SecretFile::Remove(file);
+    });
+    if (hadUser) {
+        std::weak_ptr<State> weak = state_;
+        MainThreadQueue::Instance().Post([weak] {
+            if (auto state = weak.lock())
+                state->NotifyChanged();
+        });
+    }
+}
+
+int NetworkAuthService::AddStateChangedListener(std::function<void()> listener) {
+    int id = state_->nextListenerId++;
+    state_->listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void NetworkAuthService::RemoveStateChangedListener(int id) {
+    state_->listeners.erase(id);
+}
+
+}  // namespace bv::services

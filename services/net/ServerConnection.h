@@ -1,0 +1,98 @@
+#pragma once
+// The game's link to brainvoy-server: HTTP requests and text/event-stream transfers, all run by
+// libcurl on one worker thread of this object, so the main thread never waits on the network.
+// The network adapters of the services share one connection.
+//
+// Callbacks (done, stream events, timers) run on the worker thread, in the order things happen;
+// adapters post what the game must see to MainThreadQueue. Every request carries the session
+// token, when one is set, as "Authorization: Bearer" (never in the address, never logged).
+//
+// Streams: `event` gets each event's name and data; `ended` runs once when the transfer ends for
+// any reason other than CloseStream (a refusal gives its status and body; a dropped connection
+// status 0 and the transport's error). A stream that receives nothing for 75 s (the server sends
+// a keep-alive every 30 s) counts as dropped.
+//
+// Thread-safe. The destructor aborts every transfer without calling its callbacks and joins.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bv::services {
+
+struct ServerReply {
+    long status = 0;    // 0 when no answer came
+    std::string body;   // the answer's body
+    std::string error;  // why no answer came, or the answer's {"error"} message
+    bool Ok() const { return status >= 200 && status < 300; }
+};
+
+class ServerConnection {
+  public:
+    // `baseUrl` like "http://127.0.0.1:8080" (a trailing "/" is dropped).
+    explicit ServerConnection(std::string baseUrl);
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    const std::string& BaseUrl() const { return baseUrl_; }
+    // Holds a secret: registered with Log::Redact. Listeners run on the worker after a change.
+    void SetToken(const std::string& token);
+    std::string Token() const;
+    void OnTokenChanged(std::function<void()> listener);
+
+    using Done = std::function<void(const ServerReply&)>;
+    // `path` is the request target after the base URL ("/game/a/b.json?orderBy=..."). `token`, when
+    // given, is sent instead of the current one ("" sends none).
+    void Request(const std::string& method, const std::string& path, std::string body, Done done,
+                 std::optional<std::string> token = std::nullopt);
+
+    struct StreamCallbacks {
+        std::function<void(const std::string& event, const std::string& data)> event;
+        std::function<void(const ServerReply& why)> ended;
+    };
+    uint64_t OpenStream(const std::string& path, StreamCallbacks callbacks);
+    // No callback of the stream runs after this (when called on the worker thread; from another
+    // thread, none after the worker takes the close).
+    void CloseStream(uint64_t id);
+
+    // Runs work on the worker thread, after `delay`.
+    void Post(std::function<void()> work, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    bool OnWorker() const { return std::this_thread::get_id() == worker_.get_id(); }
+
+    // Transfers under way (tests).
+    size_t OpenTransfers() const;
+
+    struct Transfer;
+
+  private:
+    void Loop();
+    void Start(std::unique_ptr<Transfer> transfer, const std::optional<std::string>& token = std::nullopt);
+    void Finish(Transfer* transfer, int curlCode);
+
+    std::string baseUrl_;
+    mutable std::mutex mutex_;
+    std::string token_;
+    std::vector<std::function<void()>> tokenListeners_;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timers_;
+    std::deque<std::function<void()>> inbox_;
+    bool stop_ = false;
+    uint64_t nextStreamId_ = 1;
+    void* multi_ = nullptr;                                 // CURLM*
+    std::map<void*, std::unique_ptr<Transfer>> transfers_;  // by CURL*, worker only
+    std::map<uint64_t, Transfer*> streams_;                 // worker only
+    std::vector<void*> closing_;                            // closed streams' CURL*, worker only
+    std::atomic<size_t> openTransfers_{0};
+    std::thread worker_;
+};
+
+}  // namespace bv::services

@@ -1,0 +1,353 @@
+// What the game relies on of the database, sign-in and matchmaking, run unchanged against the
+// embedded services and against brainvoy-server started on loopback by the test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "../unit/engine/TempDir.h"
+#include "backend/auth/AuthBackend.h"
+#include "backend/database/DatabaseRegistry.h"
+#include "engine/MainThreadQueue.h"
+#include "server/BrainvoyServer.h"
+#include "services/auth/InProcessAuthService.h"
+#include "services/auth/NetworkAuthService.h"
+#include "services/database/DatabaseReference.h"
+#include "services/database/InProcessDatabaseService.h"
+#include "services/database/NetworkDatabaseService.h"
+#include "services/matchmaking/InProcessMatchmakingService.h"
+#include "services/matchmaking/NetworkMatchmakingService.h"
+#include "services/net/ServerConnection.h"
+
+namespace bv::services {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs the main-thread queue until `done` holds (true) or 10 s pass (false).
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        MainThreadQueue::Instance().Drain();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
+}
+
+// Lets what is under way arrive, for checks that nothing more comes.
+void Settle() {
+    auto until = Clock::now() + std::chrono::milliseconds(300);
+    while (Clock::now() < until) {
+        MainThreadQueue::Instance().Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// One game's view of the services.
+struct Device {
+    std::shared_ptr<ServerConnection> connection;  // server only
+    std::unique_ptr<AuthService> auth;
+    std::map<std::string, std::shared_ptr<DatabaseService>> databases;
+    std::unique_ptr<MatchmakingService> matchmaking;
+    std::function<std::shared_ptr<DatabaseService>(const std::string&)> open;
+
+    DatabaseService& Db(const std::string& name) {
+        auto& db = databases[name];
+        if (!db)
+            db = open(name);
+        return *db;
+    }
+    std::string SignIn() {
+        std::optional<AuthUser> user;
+        auth->SignInAnonymously(
+            [&](const std::optional<AuthUser>& u, const std::optional<AuthError>&) { user = u; });
+        EXPECT_TRUE(PumpUntil([&] { return user.has_value(); }));
+        return user ? user->uid : std::string();
+    }
+};
+
+// Both worlds: the embedded backends in a folder, or a server on loopback over that folder.
+class World {
+  public:
+    virtual ~World() = default;
+    virtual std::unique_ptr<Device> NewDevice(const std::string& sessionFile) = 0;
+};
+
+class EmbeddedWorld : public World {
+  public:
+    explicit EmbeddedWorld(const std::string& dir)
+        : registry_(std::make_shared<backend::DatabaseRegistry>(dir)) {
+        std::string error;
+        auth_ = backend::AuthBackend::Open({dir, "brainvoy-web-client", "brainvoy-social-app", {}}, &error);
+    }
+    std::unique_ptr<Device> NewDevice(const std::string& sessionFile) override {
+        auto d = std::make_unique<Device>();
+        d->auth = std::make_unique<InProcessAuthService>(auth_, sessionFile);
+        auto registry = registry_;
+        d->open = [registry](const std::string& name) {
+            return std::make_shared<InProcessDatabaseService>(registry->Instance(name));
+        };
+        d->matchmaking =
+            std::make_unique<InProcessMatchmakingService>([registry] { return registry->Instance("game"); });
+        return d;
+    }
+
+  private:
+    std::shared_ptr<backend::DatabaseRegistry> registry_;
+    std::shared_ptr<backend::AuthBackend> auth_;
+};
+
+class ServerWorld : public World {
+  public:
+    explicit ServerWorld(const std::string& dir) {
+        server::ServerSettings settings;
+        settings.port = 0;
+        settings.accessLog = "";
+        std::string error;
+        server_ = server::BrainvoyServer::Start(settings, dir, &error);
+        EXPECT_TRUE(server_) << error;
+    }
+    std::unique_ptr<Device> NewDevice(const std::string& sessionFile) override {
+        auto d = std::make_unique<Device>();
+        d->connection = std::make_shared<ServerConnection>(server_->Url());
+        d->auth = std::make_unique<NetworkAuthService>(d->connection, sessionFile);
+        auto connection = d->connection;
+        d->open = [connection](const std::string& name) {
+            return std::make_shared<NetworkDatabaseService>(connection, name);
+        };
+        d->matchmaking = std::make_unique<NetworkMatchmakingService>(d->connection);
+        return d;
+    }
+    server::BrainvoyServer& Server() { return *server_; }
+
+  private:
+    std::unique_ptr<server::BrainvoyServer> server_;
+};
+
+class ServiceContractTest : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        MainThreadQueue::Instance().Drain();
+        if (GetParam() == "embedded")
+            world = std::make_unique<EmbeddedWorld>(dir.Path().string());
+        else
+            world = std::make_unique<ServerWorld>(dir.Path().string());
+        a = world->NewDevice((dir / "session-a").string());
+        uidA = a->SignIn();
+        ASSERT_FALSE(uidA.empty());
+    }
+    void TearDown() override {
+        b.reset();
+        a.reset();
+        MainThreadQueue::Instance().Drain();
+        world.reset();
+        MainThreadQueue::Instance().Clear();
+    }
+    void Write(Device& d, const std::string& instance, const std::string& path, const std::string& json) {
+        bool done = false;
+        std::optional<DatabaseError> error;
+        d.Db(instance).Reference(path).SetRawJsonValue(json, [&](const std::optional<DatabaseError>& e) {
+            error = e;
+            done = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return done; }));
+        ASSERT_FALSE(error) << error->message;
+    }
+    DataSnapshot Read(Device& d, const std::string& instance, const std::string& path) {
+        std::optional<DataSnapshot> snapshot;
+        d.Db(instance).Reference(path).GetValue(
+            [&](const DataSnapshot& s, const std::optional<DatabaseError>&) { snapshot = s; });
+        EXPECT_TRUE(PumpUntil([&] { return snapshot.has_value(); }));
+        return snapshot.value_or(DataSnapshot{});
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<World> world;
+    std::unique_ptr<Device> a;
+    std::unique_ptr<Device> b;
+    std::string uidA;
+};
+
+struct Seen {
+    std::vector<std::string> events;  // "kind key json"
+    std::vector<std::string> errors;
+    EventCallback Callback() {
+        return [this](const DatabaseEvent& e) {
+            if (e.error) {
+                errors.push_back(e.error->message);
+                return;
+            }
+            static const char* kNames[] = {"value", "added", "changed", "removed"};
+            events.push_back(std::string(kNames[static_cast<int>(e.kind)]) + " " + e.snapshot.key + " " +
+                             (e.snapshot.exists ? e.snapshot.rawJson : "-"));
+        };
+    }
+};
+
+TEST_P(ServiceContractTest, AValueListenerSeesTheCurrentValueThenEachChange) {
+    auto node = a->Db("profile").Reference(uidA + "/Name/");
+    Seen seen;
+    auto handle = node.ListenForValueChanged(seen.Callback());
+    ASSERT_TRUE(PumpUntil([&] { return seen.events.size() == 1; }));
+    EXPECT_EQ(seen.events[0], "value Name -");  // missing: delivered too
+    Write(*a, "profile", uidA + "/Name", "\"Anna\"");
+    Write(*a, "profile", uidA + "/Name", "\"Anna\"");  // unchanged: no event
+    Write(*a, "profile", uidA + "/Name", "\"Bo\"");
+    Write(*a, "profile", uidA + "/Name", "null");
+    ASSERT_TRUE(PumpUntil([&] { return seen.events.size() == 4; }));
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"value Name -", "value Name \"Anna\"",
+                                                     "value Name \"Bo\"", "value Name -"}));
+    node.RemoveListener(handle);
+    Write(*a, "profile", uidA + "/Name", "\"Cy\"");
+    Settle();
+    EXPECT_EQ(seen.events.size(), 4u);
+
+    Seen late;
+    auto again = a->Db("profile").Reference(uidA + "/Name").ListenForValueChanged(late.Callback());
+    ASSERT_TRUE(PumpUntil([&] { return late.events.size() == 1; }));
+    EXPECT_EQ(late.events[0], "value Name \"Cy\"");  // a value written before the listener
+    node.RemoveListener(again);
+}
+
+TEST_P(ServiceContractTest, ChildListenersSeeExistingChildrenThenAddedChangedRemoved) {
+    Write(*a, "profile", uidA + "/Missions/m1", "1");
+    Write(*a, "profile", uidA + "/Missions/m2", "{\"p\":2}");
+    auto node = a->Db("profile").Reference(uidA + "/Missions");
+    Seen added, changed, removed;
+    auto h1 = node.ListenForChildAdded(added.Callback());
+    auto h2 = node.ListenForChildChanged(changed.Callback());
+    auto h3 = node.ListenForChildRemoved(removed.Callback());
+    ASSERT_TRUE(PumpUntil([&] { return added.events.size() == 2; }));
+    EXPECT_EQ(added.events, (std::vector<std::string>{"added m1 1", "added m2 {\"p\":2}"}));
+    Write(*a, "profile", uidA + "/Missions/m3", "3");
+    Write(*a, "profile", uidA + "/Missions/m3", "4");
+    Write(*a, "profile", uidA + "/Missions/m2/p", "5");
+    Write(*a, "profile", uidA + "/Missions/m1", "null");
+    ASSERT_TRUE(PumpUntil([&] { return removed.events.size() == 1 && changed.events.size() == 2; }));
+    Settle();
+    EXPECT_EQ(added.events, (std::vector<std::string>{"added m1 1", "added m2 {\"p\":2}", "added m3 3"}));
+    EXPECT_EQ(changed.events, (std::vector<std::string>{"changed m3 4", "changed m2 {\"p\":5}"}));
+    EXPECT_EQ(removed.events, (std::vector<std::string>{"removed m1 1"}));
+    node.RemoveListener(h1);
+    node.RemoveListener(h2);
+    node.RemoveListener(h3);
+}
+
+TEST_P(ServiceContractTest, ReadsAndQueriesAnswerAsTheTreeHolds) {
+    Write(*a, "leader", uidA, R"({"Name":"A","XP":5,"Country":"FR","Link":""})");
+    b = world->NewDevice((dir / "session-b").string());
+    std::string uidB = b->SignIn();
+    Write(*b, "leader", uidB, R"({"Name":"B","XP":9,"Country":"DE","Link":""})");
+    DataSnapshot mine = Read(*a, "leader", uidA + "/XP");
+    EXPECT_TRUE(mine.Exists());
+    EXPECT_EQ(mine.Key(), "XP");
+    EXPECT_EQ(mine.GetRawJsonValue(), "5");
+    DataSnapshot missing = Read(*a, "leader", uidA + "/Nothing");
+    EXPECT_FALSE(missing.Exists());
+    EXPECT_EQ(missing.GetRawJsonValue(), "");
+
+    struct Case {
+        std::function<DatabaseQuery(DatabaseReference)> query;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {[](DatabaseReference r) { return r.OrderByChild("XP"); }, {"A", "B"}},
+        {[](DatabaseReference r) { return r.OrderByChild("XP").LimitToLast(1); }, {"B"}},
+        {[](DatabaseReference r) { return r.OrderByChild("Country").EqualTo("FR"); }, {"A"}},
+        {[](DatabaseReference r) { return r.OrderByChild("Country").EqualTo("JP"); }, {}},
+    };
+    for (const auto& c : cases) {
+        std::optional<DataSnapshot> result;
+        c.query(a->Db("leader").Root())
+            .GetValue([&](const DataSnapshot& s, const std::optional<DatabaseError>&) { result = s; });
+        ASSERT_TRUE(PumpUntil([&] { return result.has_value(); }));
+        std::vector<std::string> names;
+        auto value = result->Value();
+        if (result->Exists())
+            for (auto& [key, entry] : value.items())
+                names.push_back(entry["Name"]);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(result->Exists(), !c.names.empty());
+    }
+}
+
+TEST_P(ServiceContractTest, TwoPlayersInTheQueueAreGivenOneGame) {
+    b = world->NewDevice((dir / "session-b").string());
+    std::string uidB = b->SignIn();
+    std::vector<std::string> answers(2);
+    std::vector<ListenerHandle> handles;
+    Device* devices[] = {a.get(), b.get()};
+    std::string uids[] = {uidA, uidB};
+    for (int i = 0; i < 2; ++i) {
+        bool connected = false;
+        devices[i]->matchmaking->Connect([&](const MatchmakingStatus& s) {
+            EXPECT_TRUE(s.serving) << s.error;
+            connected = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return connected; }));
+        Write(*devices[i], "game", "matchmaking/" + uids[i], R"({"friendId":"","timestamp":0})");
+        handles.push_back(devices[i]
+                              ->Db("game")
+                              .Reference("matchmaking/" + uids[i])
+                              .ListenForValueChanged([&answers, i](const DatabaseEvent& e) {
+                                  if (e.snapshot.exists && e.snapshot.rawJson.front() == '"')
+                                      answers[i] =
+                                          nlohmann::json::parse(e.snapshot.rawJson).get<std::string>();
+                              }));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !answers[0].empty() && !answers[1].empty(); }));
+    EXPECT_EQ(answers[0], answers[1]);
+    for (int i = 0; i < 2; ++i) {
+        auto info = Read(*devices[i], "game", "games/" + answers[i] + "/gameInfo");
+        ASSERT_TRUE(info.Exists());
+        auto ids = info.Value()["playersIds"];
+        EXPECT_EQ(ids.size(), 2u);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), uids[i]), ids.end());
+        auto turn = Read(*devices[i], "game", "games/" + answers[i] + "/turn").Value();
+        EXPECT_TRUE(turn == uidA || turn == uidB);
+        devices[i]->Db("game").RemoveListener(handles[i]);
+    }
+}
+
+TEST_P(ServiceContractTest, SignInIsKeptForTheNextStartAndSignOutEndsIt) {
+    int changes = 0;
+    a->auth->AddStateChangedListener([&] { ++changes; });
+    a.reset();
+    MainThreadQueue::Instance().Drain();
+    a = world->NewDevice((dir / "session-a").string());
+    int restored = 0;
+    a->auth->AddStateChangedListener([&] { ++restored; });
+    int status = -1;
+    a->auth->CheckDependencies([&](int s) { status = s; });
+    ASSERT_TRUE(PumpUntil([&] { return status >= 0; }));
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(a->auth->CurrentUser());  // known by the time the check answers
+    EXPECT_EQ(a->auth->CurrentUser()->uid, uidA);
+    EXPECT_EQ(restored, 1);
+    a->auth->SignOut();
+    EXPECT_FALSE(a->auth->CurrentUser());
+    ASSERT_TRUE(PumpUntil([&] { return restored == 2; }));
+
+    a.reset();
+    MainThreadQueue::Instance().Drain();
+    a = world->NewDevice((dir / "session-a").string());
+    status = -1;
+    a->auth->CheckDependencies([&](int s) { status = s; });
+    ASSERT_TRUE(PumpUntil([&] { return status >= 0; }));
+    EXPECT_FALSE(a->auth->CurrentUser());
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, ServiceContractTest, ::testing::Values("embedded", "server"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace bv::services

@@ -1,0 +1,147 @@
+// What only the network adapters do: the server's rules reach the game as the database's errors,
+// and a stream that drops comes back by itself with the current state.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "../unit/engine/TempDir.h"
+#include "engine/MainThreadQueue.h"
+#include "server/BrainvoyServer.h"
+#include "services/auth/NetworkAuthService.h"
+#include "services/database/DatabaseReference.h"
+#include "services/database/NetworkDatabaseService.h"
+#include "services/net/ServerConnection.h"
+
+namespace bv::services {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        MainThreadQueue::Instance().Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+struct Player {
+    std::shared_ptr<ServerConnection> connection;
+    std::unique_ptr<NetworkAuthService> auth;
+    std::shared_ptr<NetworkDatabaseService> profile;
+    std::string uid;
+
+    Player(const std::string& url, const std::string& session) {
+        connection = std::make_shared<ServerConnection>(url);
+        auth = std::make_unique<NetworkAuthService>(connection, session);
+        profile = std::make_shared<NetworkDatabaseService>(connection, "profile");
+        auth->SignInAnonymously([this](const std::optional<AuthUser>& u, const std::optional<AuthError>&) {
+            if (u)
+                uid = u->uid;
+        });
+        EXPECT_TRUE(Pump([this] { return !uid.empty(); }));
+    }
+    std::optional<DatabaseError> Write(const std::string& path, const std::string& json) {
+        bool done = false;
+        std::optional<DatabaseError> error;
+        profile->Reference(path).SetRawJsonValue(json, [&](const std::optional<DatabaseError>& e) {
+            error = e;
+            done = true;
+        });
+        EXPECT_TRUE(Pump([&] { return done; }));
+        return error;
+    }
+};
+
+class NetworkAdapterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MainThreadQueue::Instance().Drain();
+        settings.accessLog = "";
+        settings.port = 0;
+        Start();
+        settings.port = server->Port();  // a restart comes back on the same port
+    }
+    void TearDown() override { MainThreadQueue::Instance().Clear(); }
+    void Start() {
+        std::string error;
+        server = server::BrainvoyServer::Start(settings, dir.Path().string(), &error);
+        ASSERT_TRUE(server) << error;
+    }
+
+    test::TempDir dir;
+    server::ServerSettings settings;
+    std::unique_ptr<server::BrainvoyServer> server;
+};
+
+TEST_F(NetworkAdapterTest, TheRulesReachTheGameAsDatabaseErrors) {
+    Player anna(server->Url(), (dir / "a").string());
+    Player bob(server->Url(), (dir / "b").string());
+    ASSERT_FALSE(anna.Write(anna.uid + "/Coin", "10"));
+    auto denied = bob.Write(anna.uid + "/Coin", "999999");
+    ASSERT_TRUE(denied);
+    EXPECT_EQ(denied->message, "Permission denied");
+
+    std::vector<std::string> errors;
+    int values = 0;
+    auto handle = bob.profile->Reference(anna.uid).ListenForValueChanged([&](const DatabaseEvent& e) {
+        if (e.error)
+            errors.push_back(e.error->message);
+        else
+            ++values;
+    });
+    ASSERT_TRUE(Pump([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors, std::vector<std::string>{"Permission denied"});
+    EXPECT_EQ(values, 0);
+    EXPECT_FALSE(handle.Active());
+
+    std::optional<DataSnapshot> read;
+    std::optional<DatabaseError> readError;
+    bob.profile->Reference(anna.uid).GetValue(
+        [&](const DataSnapshot& s, const std::optional<DatabaseError>& e) {
+            read = s;
+            readError = e;
+        });
+    ASSERT_TRUE(Pump([&] { return read.has_value(); }));
+    ASSERT_TRUE(readError);
+    EXPECT_FALSE(read->Exists());
+}
+
+TEST_F(NetworkAdapterTest, AStreamComesBackAfterTheServerRestartsAndShowsWhatChanged) {
+    Player anna(server->Url(), (dir / "a").string());
+    ASSERT_FALSE(anna.Write(anna.uid + "/XP", "1"));
+    std::vector<std::string> values;
+    auto handle =
+        anna.profile->Reference(anna.uid + "/XP").ListenForValueChanged([&](const DatabaseEvent& e) {
+            if (!e.error)
+                values.push_back(e.snapshot.rawJson);
+        });
+    ASSERT_TRUE(Pump([&] { return values.size() == 1; }));
+
+    server.reset();  // every stream drops
+    Start();
+    // Written by another connection before this one's stream is back.
+    {
+        auto connection = std::make_shared<ServerConnection>(server->Url());
+        connection->SetToken(anna.connection->Token());
+        auto db = std::make_shared<NetworkDatabaseService>(connection, "profile");
+        bool done = false;
+        db->Reference(anna.uid + "/XP").SetRawJsonValue("2", [&](const std::optional<DatabaseError>&) {
+            done = true;
+        });
+        ASSERT_TRUE(Pump([&] { return done; }));
+    }
+    ASSERT_TRUE(Pump([&] { return values.size() == 2; }));
+    EXPECT_EQ(values, (std::vector<std::string>{"1", "2"}));
+    ASSERT_FALSE(anna.Write(anna.uid + "/XP", "3"));
+    ASSERT_TRUE(Pump([&] { return values.size() == 3; }));
+    EXPECT_EQ(values.back(), "3");
+    anna.profile->RemoveListener(handle);
+}
+
+}  // namespace
+}  // namespace bv::services
