@@ -10,7 +10,6 @@
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
-#include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/Tweens.h"
 #include "engine/UiComponents.h"
@@ -19,6 +18,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
 #include "game/multiplayer/MultiplayerManager.h"
+#include "game/quiz/QuestionDraw.h"
 #include "game/rewards/LifeManager.h"
 
 namespace {
@@ -127,8 +127,7 @@ void LoadingManager::PrepareClassicMode() {
         ShowMessage("Selected category is null " + category);
         return;
     }
-    LoadedQuizData.Items = std::move(*bank);
-    bv::Random::Shuffle(LoadedQuizData.Items);
+    LoadedQuizData.Items = QuestionDraw::Classic(std::move(*bank));
     StartTask(SelectQuestions());
 }
 
@@ -149,20 +148,13 @@ void LoadingManager::PrepareRaceAgainstTime() {
         ShowMessage("Out of life + " + std::to_string(LifeManager::Life));
         return;
     }
-    LoadedQuizData.Items.clear();
-    for (auto& bank : banks) {
-        bv::Random::Shuffle(bank);
-        size_t take = std::min(bank.size(), static_cast<size_t>(RaceAgainstTimeQuestionsPerCategory));
-        LoadedQuizData.Items.insert(LoadedQuizData.Items.end(), std::make_move_iterator(bank.begin()),
-                                    std::make_move_iterator(bank.begin() + take));
-    }
+    LoadedQuizData.Items = QuestionDraw::Race(std::move(banks), RaceAgainstTimeQuestionsPerCategory);
     for (Mission& mission : game.Missions.Items) {
         if (mission.id == kRaceAgainstTimeMission) {
             mission.quantityReached += 1;
             bv::Log::Info("Mission call");
         }
     }
-    bv::Random::Shuffle(LoadedQuizData.Items);
     StartTask(SelectQuestions());
 }
 

@@ -6,11 +6,12 @@
 // PassportImg, the mode's map panel shows and the screen's parts fly in. When it starts, the
 // ClassicMode map plays "folding" and the game for GameManager::SelectedGameType is prepared,
 // once per opening:
-//   ClassicMode      spends a life, reads "Category/<SelectedCategory>", shuffles it and keeps
-//                    ClassicModeQuestionsCnt (10) questions; the rest is the reserve.
+//   ClassicMode      spends a life, reads "Category/<SelectedCategory>", shuffles it, one question
+//                    per subject (QuestionDraw), and keeps ClassicModeQuestionsCnt (10)
+//                    questions; the rest is the reserve.
 //   RaceAgainstTime  spends a life, takes up to 50 shuffled questions of every bank named in
-//                    Continents, counts daily mission "7", shuffles the pool and keeps
-//                    RaceAgainstTimeQuestionsCnt (7); the rest is the reserve.
+//                    Continents (one per subject), counts daily mission "7", shuffles the pool
+//                    and keeps RaceAgainstTimeQuestionsCnt (7); the rest is the reserve.
 //   ChallangeMode    takes the questions the match chose (MultiplayerManager::selectedQuizData)
 //                    in the order and option order they came; against a bot it then opens
 //                    "08_MultiGame", against a player it announces readiness (state 2) and waits

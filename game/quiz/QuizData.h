@@ -18,6 +18,9 @@ struct QuizData {
     std::string Op3;
     std::string Op4;
     std::optional<std::string> CorrectAnswer;
+    // The place the question is about (a country or territory code); a game asks one question
+    // per subject (QuestionDraw). Absent: about no place in particular.
+    std::optional<std::string> Subject;
 
     bv::PicturePtr image;
     std::vector<std::string> options;
@@ -30,7 +33,7 @@ struct QuizData {
     bool HasPicture() const { return Link && !Link->empty(); }
 };
 
-BV_JSON_RECORD(QuizData, Id, Question, Link, Op1, Op2, Op3, Op4, CorrectAnswer)
+BV_JSON_RECORD(QuizData, Id, Question, Link, Op1, Op2, Op3, Op4, CorrectAnswer, Subject)
 
 struct CategoryData {
     std::vector<QuizData> Items;

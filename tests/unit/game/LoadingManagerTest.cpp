@@ -33,6 +33,14 @@ std::map<std::string, QuizData> ById(const std::vector<QuizData>& bank) {
     return byId;
 }
 
+// The places a bank asks about; a question without a subject counts as a place of its own.
+size_t Subjects(const std::vector<QuizData>& bank) {
+    std::set<std::string> subjects;
+    for (const QuizData& q : bank)
+        subjects.insert(q.Subject.value_or("id:" + q.Id));
+    return subjects.size();
+}
+
 std::vector<QuizData> Bank(const std::string& category) {
     std::string error;
     auto bank = LoadingManager::ReadCategory(category, error);
@@ -168,7 +176,8 @@ TEST_F(LoadingTest, ClassicModePreparesTenShuffledQuestionsWithPicturesAndKeepsT
     const GameManager& game = *GameManager::instance;
     const auto stored = ById(bank);
     ASSERT_EQ(game.SelectedQuizData.size(), 10u);
-    ASSERT_EQ(game.TotalQuizData.size(), bank.size() - 10);
+    // One question of every place the bank asks about.
+    ASSERT_EQ(game.TotalQuizData.size(), Subjects(bank) - 10);
     std::set<std::string> seen;
     for (const QuizData& q : game.SelectedQuizData) {
         const QuizData& original = stored.at(q.Id);
@@ -188,7 +197,7 @@ TEST_F(LoadingTest, ClassicModePreparesTenShuffledQuestionsWithPicturesAndKeepsT
         EXPECT_EQ(q.Op1, stored.at(q.Id).Op1) << q.Id;
         seen.insert(q.Id);
     }
-    EXPECT_EQ(seen.size(), bank.size());  // every question once, none twice
+    EXPECT_EQ(seen.size(), Subjects(bank));  // no question twice
 
     std::vector<std::string> firstOfBank, firstPlayed, firstReserve;
     for (size_t i = 0; i < 10; ++i) {
@@ -202,11 +211,15 @@ TEST_F(LoadingTest, ClassicModePreparesTenShuffledQuestionsWithPicturesAndKeepsT
 
 TEST_F(LoadingTest, RaceAgainstTimeDrawsFiftyOfEveryContinentAndCountsItsMission) {
     std::map<std::string, std::string> categoryOf;
+    std::map<std::string, size_t> expected;  // 50 of a category, or one of each of its places
+    size_t pool = 0;
     for (const std::string& category : GameManager::instance->QuizContinent) {
         auto bank = Bank(category);
         ASSERT_GE(bank.size(), 50u) << category;
         for (const QuizData& q : bank)
             categoryOf[q.Id + "|" + q.Question] = category;
+        expected[category] = std::min<size_t>(50, Subjects(bank));
+        pool += expected[category];
     }
     AddMission("3");
     AddMission("7");
@@ -223,13 +236,13 @@ TEST_F(LoadingTest, RaceAgainstTimeDrawsFiftyOfEveryContinentAndCountsItsMission
     ASSERT_EQ(engine->ActiveSceneName(), "07_Game");
     const GameManager& game = *GameManager::instance;
     ASSERT_EQ(game.SelectedQuizData.size(), 7u);
-    EXPECT_EQ(game.TotalQuizData.size(), 293u);
-    std::map<std::string, int> perCategory;
+    EXPECT_EQ(game.TotalQuizData.size(), pool - 7);
+    std::map<std::string, size_t> perCategory;
     for (const auto* list : {&game.SelectedQuizData, &game.TotalQuizData})
         for (const QuizData& q : *list)
             ++perCategory[categoryOf.at(q.Id + "|" + q.Question)];
     for (const std::string& category : game.QuizContinent)
-        EXPECT_EQ(perCategory[category], 50) << category;
+        EXPECT_EQ(perCategory[category], expected[category]) << category;
     for (const QuizData& q : game.SelectedQuizData)
         EXPECT_TRUE(q.CorrectAnswer) << q.Id;
 }
