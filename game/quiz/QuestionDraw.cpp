@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 
 #include "engine/Random.h"
 
@@ -11,7 +11,8 @@ namespace {
 
 // Keeps, in order, up to `most` questions whose subjects are not yet in `asked`, and adds the
 // kept ones' subjects to it.
-void KeepNewSubjects(std::vector<QuizData>& questions, std::unordered_set<std::string>& asked, std::size_t most) {
+void KeepNewSubjects(std::vector<QuizData>& questions, std::unordered_set<std::string>& asked,
+                     std::size_t most) {
     std::vector<QuizData> kept;
     kept.reserve(std::min(questions.size(), most));
     for (QuizData& q : questions) {

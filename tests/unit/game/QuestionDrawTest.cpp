@@ -103,7 +103,8 @@ TEST(QuestionDrawTest, AQuestionWhoseSubjectCameEarlierIsLeftOutAndOneWithoutASu
 
 TEST(QuestionDrawTest, ARacePoolTakesAtMostSoManyOfEachBankAndNoSubjectTwice) {
     std::vector<std::vector<QuizData>> banks = {
-        {Question("a1", "A"), Question("a2", "A"), Question("b1", "B"), Question("c1", "C"), Question("d1", "D")},
+        {Question("a1", "A"), Question("a2", "A"), Question("b1", "B"), Question("c1", "C"),
+         Question("d1", "D")},
         {Question("e1", "E"), Question("e2", "E")},
         // A subject the first bank may already have taken.
         {Question("z-b", "B"), Question("z-f", "F"), Question("z-g", "G")},
