@@ -18,6 +18,7 @@
 #include "game/multiplayer/MultiplayerGameOver.h"
 #include "game/multiplayer/OneSignalManager.h"
 #include "game/quiz/LoadingManager.h"
+#include "game/quiz/QuestionDraw.h"
 #include "services/auth/AuthService.h"
 #include "services/hub/ServiceHub.h"
 #include "services/matchmaking/MatchmakingService.h"
@@ -488,7 +489,7 @@ void MultiplayerManager::OnQuizReceived(const APIs::DataSnapshot& snapshot) {
 void MultiplayerManager::SetupQuiz(bool isBot) {
     isHost = true;
     selectedQuizData = CategoryData{};
-    std::vector<QuizData> pool;
+    std::vector<std::vector<QuizData>> banks;
     for (const auto& name : Continents) {
         std::string error;
         auto bank = LoadingManager::ReadCategory(name, error);
@@ -496,18 +497,15 @@ void MultiplayerManager::SetupQuiz(bool isBot) {
             bv::Log::Error(error);
             continue;
         }
-        bv::Random::Shuffle(*bank);
-        if (bank->size() > kQuizPerContinent)
-            bank->resize(kQuizPerContinent);
-        for (QuizData& question : *bank) {
-            question.SuffleData();
-            pool.push_back(std::move(question));
-        }
+        banks.push_back(std::move(*bank));
     }
-    bv::Random::Shuffle(pool);
+    // Drawn as a race is: one question per place, so no question of the match gives another away.
+    std::vector<QuizData> pool = QuestionDraw::Race(std::move(banks), kQuizPerContinent);
     const size_t count = Game() ? static_cast<size_t>(Game()->ChallangeModeQuestionsCnt) : 7;
     if (pool.size() > count)
         pool.resize(count);
+    for (QuizData& question : pool)
+        question.SuffleData();
     selectedQuizData.Items = std::move(pool);
     if (isBot) {
         isReadyToPlay = true;
