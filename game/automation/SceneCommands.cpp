@@ -84,12 +84,24 @@ bool WaitScene(ScriptRunner& runner, const ScriptRunner::Line& line, std::string
     return false;
 }
 
+bool Show(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
+    if (line.words.size() != 2)
+        return Usage(error, "show RESOURCE");
+    bv::Engine& engine = runner.GetEngine();
+    if (!engine.Instantiate(line.words[1], engine.SceneRoot())) {
+        error = "expected a named resource, found \"" + line.words[1] + "\"";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Register() {
     ScriptRunner::RegisterCommand("open", Open);
     ScriptRunner::RegisterCommand("select", Select);
     ScriptRunner::RegisterCommand("wait-scene", WaitScene);
+    ScriptRunner::RegisterCommand("show", Show);
 }
 
 }  // namespace SceneCommands

@@ -53,6 +53,8 @@ void GameEndPopUp::UpdatePopUpValues(int score, int highScore, int _stars) {
     if (HighScoreTxt)
         HighScoreTxt->text = std::to_string(highScore);
     stars = _stars;
+    if (bv::Node* video = VideoBtn.Get())
+        video->SetActive(stars > 0);
     ShowStars();
 }
 

@@ -7,7 +7,8 @@
 // - UpdatePopUpValues(score, highScore, stars): a score above the stored high score is a new high
 //   score: the confetti shows, the high-score sound plays, Player.RAT_HighScore becomes the score
 //   and the profile is saved (an equal score is none of that). The texts show score, high score
-//   and stars; the stars are remembered.
+//   and stars; the stars are remembered. The double-stars offer shows only when there are stars
+//   (doubling none would sell a video for nothing).
 // - OnPlayAgainBtnClick: normal game speed, profile and missions saved, an interstitial, then
 //   "06_Loading" in the same mode (which spends the next life).
 // - OnVideoAdClick: a rewarded video; watched to its end the dialog shows twice its stars and
@@ -29,6 +30,8 @@ class GameEndPopUp : public bv::Behaviour {
 
     bv::Ref<bv::Text> ScoreTxt, HighScoreTxt, StarsTxt;
     bv::Ref<bv::Node> Confetti;  // hidden until a new high score
+    // Optional: the double-stars offer, shown only while the game has stars to double.
+    bv::Ref<bv::Node> VideoBtn;
     bv::Ref<bv::AudioSource> audioSource;
     std::string highScoreClip = "sounds/high_score";
     int stars = 0;

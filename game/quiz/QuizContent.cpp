@@ -331,7 +331,8 @@ void QuizContent::SetLook(int option, Look look) {
         return;
     bv::Node* node = Options[option]->GetNode();
     auto* image = node->Get<bv::Image>();
-    auto* label = node->GetInChildren<bv::Text>();
+    bv::Node* labelNode = node->Find("Label");
+    auto* label = labelNode ? labelNode->Get<bv::Text>() : node->GetInChildren<bv::Text>();
     bv::PicturePtr picture;
     bv::Color fallback = Theme::PanelLight;
     bv::Color tint{1, 1, 1, 1};
@@ -359,8 +360,17 @@ void QuizContent::SetLook(int option, Look look) {
             image->color = {fallback.r, fallback.g, fallback.b, tint.a};
         }
     }
-    if (label)
+    if (label) {
         label->color = text;
+        // Light text on a coloured answer is outlined, so it reads on any colour.
+        label->outlineColor = Theme::Outline;
+        label->outlineWidth = text == Theme::TextLight ? 4 : 0;
+    }
+    // The marks that tell the result by shape: a tick on the right option, a cross on a wrong one.
+    if (bv::Node* tick = node->Find("Tick"))
+        tick->SetActive(look == Look::Correct);
+    if (bv::Node* cross = node->Find("Cross"))
+        cross->SetActive(look == Look::Wrong);
 }
 
 void QuizContent::DisableAll() {

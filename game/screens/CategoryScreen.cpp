@@ -125,6 +125,21 @@ std::string MapSkin(const std::string& category) {
     return found == Continents().end() ? std::string() : found->second.skin;
 }
 
+namespace {
+int NextIndex() {
+    const auto& rotation = GameManager::instance->QuizContinent;
+    const int count = static_cast<int>(rotation.size());
+    int played = GameManager::instance->Player.QuizPlayed;
+    return count > 0 && played >= 0 && played + 1 < count ? played + 1 : 0;
+}
+}  // namespace
+
+std::string NextContinent() {
+    if (!GameManager::instance || GameManager::instance->QuizContinent.empty())
+        return {};
+    return GameManager::instance->QuizContinent[NextIndex()];
+}
+
 void Build(Node& canvas) {
     Theme::MakeBackground(canvas);
     auto* manager = canvas.CreateChild("CategoryManager")->Add<CategoryManager>();
@@ -172,8 +187,7 @@ void Build(Node& canvas) {
     if (GameManager::instance) {
         const auto& rotation = GameManager::instance->QuizContinent;
         const int count = static_cast<int>(rotation.size());
-        int played = GameManager::instance->Player.QuizPlayed;
-        int next = count > 0 && played >= 0 && played + 1 < count ? played + 1 : 0;
+        const int next = NextIndex();
         for (int i = 0; i < count; ++i) {
             Vec2 at{i % 2 == 0 ? -240.f : 240.f, kRowStep / 2 + (i / 2) * kRowStep};
             pops.push_back(Passport(*grid, *manager, rotation[i], at, i == next));

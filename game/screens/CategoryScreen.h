@@ -22,5 +22,8 @@ void Build(bv::Node& canvas);
 // The map skin of a category ("NorthAmerica" -> "north-america", "Australia" -> "oceania"); empty
 // for a name outside the rotation.
 std::string MapSkin(const std::string& category);
+// The continent the rotation plays next (the one after Player.QuizPlayed, wrapping to the first);
+// empty without a game.
+std::string NextContinent();
 
 }  // namespace CategoryScreenUi

@@ -70,6 +70,9 @@ void Build(Node& node) {
     auto* dim = backdrop->Add<bv::Image>();
     dim->color = {0.02f, 0.01f, 0.08f, 0.82f};
 
+    // A panel holds the chest and its prizes, so nothing of the screen behind shows through them.
+    Node* panel = Theme::MakePanel(node, "ChestPanel", {920, 1280});
+    Theme::Place(*panel, {0.5f, 0}, {0, 980}, {920, 1280});
     bv::Text* title =
         Theme::MakeLabel(node, "ChestTitleTxt", "CHEST", Theme::TitleSize, {900, 120}, Theme::Accent);
     Theme::Place(*title->GetNode(), {0.5f, 0}, {0, 420}, {900, 120});

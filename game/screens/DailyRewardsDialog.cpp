@@ -68,8 +68,10 @@ DailyReward* MakeDay(bv::Node& body, int day) {
     }
     panel->PanelImg = background;
 
+    // Dark ink on the light cards (white on white would not read); the active card is orange,
+    // which carries dark ink as well.
     bv::Text* dayTxt = Theme::MakeLabel(*node, "DayTxt", "Day " + std::to_string(day), Theme::SmallSize + 4,
-                                        {kDaySize.x - 30, 60});
+                                        {kDaySize.x - 30, 60}, Theme::TextDark, false);
     Theme::Place(*dayTxt->GetNode(), {0.5f, 0}, {0, 48}, {kDaySize.x - 30, 60});
     panel->DayTxt = dayTxt;
 
@@ -80,8 +82,8 @@ DailyReward* MakeDay(bv::Node& body, int day) {
     iconImage->raycastTarget = false;
     panel->RewardIcon = iconImage;
 
-    bv::Text* rewardTxt =
-        Theme::MakeLabel(*node, "RewardTxt", "", 30, {kDaySize.x - 24, 86}, Theme::TextLight);
+    bv::Text* rewardTxt = Theme::MakeLabel(*node, "RewardTxt", "", Theme::SmallSize - 2,
+                                           {kDaySize.x - 24, 86}, Theme::TextDark, false);
     Theme::Place(*rewardTxt->GetNode(), {0.5f, 0}, {0, 255}, {kDaySize.x - 24, 86});
     panel->RewardTxt = rewardTxt;
 

@@ -212,29 +212,28 @@ void BuildLost(Node& node) {
     auto* controller = node.Add<CM_GameEnd>();
     const GameFigures game = ReadGame();
 
-    Theme::Dialog dialog = Theme::MakeDialog(node, "Backdrop", "GAME OVER", {920, 1180}, "", nullptr);
+    Theme::Dialog dialog = Theme::MakeDialog(node, "Backdrop", "GAME OVER", {920, 1060}, "", nullptr);
     DressTitle(*controller, dialog);
     Node& body = *dialog.body;
 
-    Node* badge = Icon(body, "LoseBadge", "ui/result_lose", Theme::Wrong, {640, 146});
-    PlaceAt(*badge, 100, {640, 146});
+    // The ribbon says it: no second banner under it.
     bv::Text* reached = Label(
         body, "ReachedTxt",
         "You made it to question " + std::to_string(game.reached) + " of " + std::to_string(game.questions),
-        Theme::BodySize, 225, {780, 70});
-    bv::Text* score = StatBox(body, "ScoreBox", "CORRECT", "ScoreTxt", std::to_string(game.correct), 395,
+        Theme::BodySize, 110, {780, 70});
+    bv::Text* score = StatBox(body, "ScoreBox", "CORRECT", "ScoreTxt", std::to_string(game.correct), 280,
                               {340, 220}, {-190, 0});
-    bv::Text* xp = StatBox(body, "XPBox", "XP GAINED", "XPTxt", "+" + std::to_string(game.xp), 395,
+    bv::Text* xp = StatBox(body, "XPBox", "XP GAINED", "XPTxt", "+" + std::to_string(game.xp), 280,
                            {340, 220}, {190, 0});
-    Node* section = TrackSection(body, TrackState(), 670);
+    Node* section = TrackSection(body, TrackState(), 555);
     Node* confirm =
         Theme::MakeButton(body, "ConfirmBtn", "CONTINUE", "OnConfirmClick(0)",
                           Call(controller, [](CM_GameEnd& c) { c.OnConfirmClick(CM_GameEnd::LostSteps); }),
                           Theme::ButtonStyle::Orange, {560, 160});
-    PlaceAt(*confirm, 890, {560, 160});
+    PlaceAt(*confirm, 775, {560, 160});
 
-    controller->popElements = {
-        badge, reached->GetNode(), score->GetNode()->Parent(), xp->GetNode()->Parent(), section, confirm};
+    controller->popElements = {reached->GetNode(), score->GetNode()->Parent(), xp->GetNode()->Parent(),
+                               section, confirm};
 }
 
 void BuildAreYouSure(Node& node) {
@@ -294,6 +293,7 @@ void BuildRaceOver(Node& node) {
                                     Call(controller, [](GameEndPopUp& c) { c.OnVideoAdClick(); }),
                                     Theme::ButtonStyle::Blue, {660, 150});
     PlaceAt(*video, 640, {660, 150});
+    controller->VideoBtn = video;
     bv::Tweens::Scale(*video->Find("Label"), 1.05f, 0.7)
         .SetEase(bv::Ease::InOutSine)
         .SetLoops(-1, bv::LoopType::Yoyo);

@@ -188,8 +188,21 @@ void BuildOption(Node& parent, QuizContent& panel, int index) {
         if (owner)
             owner->SelectAnswer(index);
     });
-    Theme::MakeLabel(*option, "Label", "", Theme::BodySize, {kOptionSize.x - 80, kOptionSize.y - 30},
+    Theme::MakeLabel(*option, "Label", "", Theme::BodySize, {kOptionSize.x - 250, kOptionSize.y - 30},
                      Theme::TextDark, false);
+    // The option's letter at its left, and at its right the mark the answer leaves: a tick on the
+    // right option, a cross on a wrong pick, so the result never rests on colour alone.
+    Node* letter = Theme::Place(*option->CreateChild("Letter"), {0, 0.5f}, {66, -2}, {84, 84});
+    Theme::MakeShape(*letter, bv::Image::Shape::Circle, Theme::Outline);
+    Theme::MakeLabel(*letter, "LetterTxt", std::string(1, char('A' + index)), Theme::BodySize, {70, 70});
+    for (const auto& [markName, glyph] : {std::pair{"Tick", "\u2713"}, std::pair{"Cross", "\u2717"}}) {
+        Node* mark = Theme::Place(*option->CreateChild(markName), {1, 0.5f}, {-66, -2}, {84, 84});
+        Theme::MakeShape(*mark, bv::Image::Shape::Circle, Theme::Outline);
+        Node* face = Theme::MakeFill(*mark, "Face", 5);
+        Theme::MakeShape(*face, bv::Image::Shape::Circle, Theme::TextLight);
+        Theme::MakeLabel(*face, "MarkTxt", glyph, Theme::HeadingSize, {70, 70}, Theme::TextDark, false);
+        mark->SetActive(false);
+    }
     panel.Options.emplace_back(button);
 }
 

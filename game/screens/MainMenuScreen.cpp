@@ -18,6 +18,7 @@
 #include "game/menus/Settings.h"
 #include "game/menus/TopMenuManager.h"
 #include "game/rewards/LifeManager.h"
+#include "game/screens/CategoryScreen.h"
 #include "game/screens/LeaderboardScreen.h"
 #include "game/screens/MissionScreen.h"
 #include "game/screens/SceneScreens.h"
@@ -216,7 +217,10 @@ Node* BuildPassport(Node& page) {
     Theme::MakeLabel(*inner, "PassportTxt", "PASSPORT", Theme::BodySize, {340, 70}, Theme::Accent)
         ->GetNode()
         ->transform.anchoredPosition = {0, 190};
-    bv::Image* globe = Picture(*inner, "Globe", "maps/europe", {270, 270}, Theme::Blue);
+    // The globe turns to the continent the next classic game is about.
+    const std::string skin = CategoryScreenUi::MapSkin(CategoryScreenUi::NextContinent());
+    bv::Image* globe = Picture(*inner, "Globe", "maps/" + (skin.empty() ? std::string("europe") : skin),
+                               {270, 270}, Theme::Blue);
     globe->GetNode()->transform.anchoredPosition = {0, 10};
     Theme::MakeLabel(*inner, "BrandTxt", "BRAINVOY", Theme::SmallSize, {340, 60}, Theme::Accent)
         ->GetNode()

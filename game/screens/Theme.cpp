@@ -390,6 +390,7 @@ std::vector<Theme::TextPair> Theme::TextPairs() {
         {"dark text on white cards", TextDark, TextLight},
         {"dark text on a right answer", TextDark, Correct},
         {"dark text on grey", TextDark, Grey},
+        {"an answer on an open option", TextDark, Color{0.95f, 0.94f, 1, 1}},
     };
     for (const Color& c : PortraitColors)
         pairs.push_back({"initial on a portrait", TextLight, c});

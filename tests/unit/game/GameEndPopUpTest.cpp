@@ -68,6 +68,18 @@ TEST_F(GameEndPopUpTest, TheControllersGameOverShowsTheGamesResultInFront) {
     EXPECT_EQ(TextOf("HighScoreTxt"), "6");
     EXPECT_EQ(TextOf("StarsTxt"), "1");
     EXPECT_EQ(Stored().RAT_HighScore, 6);
+    EXPECT_TRUE(Shown("VideoBtn"));
+}
+
+TEST_F(GameEndPopUpTest, AGameWithoutStarsOffersNoDoubling) {
+    OpenGame(GameType::RaceAgainstTime);
+    Quiz().StarGained = 0;
+    Quiz().OpenGameEndPopUp();
+    ASSERT_TRUE(Shown("GameOverDialog"));
+    EXPECT_EQ(TextOf("StarsTxt"), "0");
+    EXPECT_FALSE(Shown("VideoBtn"));
+    EXPECT_TRUE(Shown("PlayAgainBtn"));
+    EXPECT_TRUE(Shown("HomeBtn"));
 }
 
 TEST_F(GameEndPopUpTest, AWatchedVideoDoublesTheGamesStarsAndTheDialogStaysOpen) {

@@ -102,6 +102,23 @@ TEST_F(MainMenuTest, TheFirstShowingOfANewProfileShowsItsCountersOnTheHomePage) 
     EXPECT_EQ(TextOf("MiniGameTimerTxt"), "READY");
 }
 
+TEST_F(MainMenuTest, ThePassportsGlobeShowsTheContinentPlayedNextAndThePortraitTheInitial) {
+    const struct {
+        int quizPlayed;
+        const char* map;
+    } cases[] = {{0, "maps/asia"}, {2, "maps/north-america"}, {5, "maps/europe"}, {-1, "maps/europe"}};
+    for (const auto& c : cases) {
+        if (!engine)
+            StartSettled();
+        Profile().QuizPlayed = c.quizPlayed;
+        OpenMenu();
+        bv::Node* globe = engine->Find("Passport")->Find("Globe");
+        EXPECT_EQ(globe->Get<bv::Image>()->pictureName, c.map) << c.quizPlayed;
+    }
+    Frames(1);
+    EXPECT_EQ(TextOf("PlayerInitialTxt"), "G");  // of "Guesta1b2c3"
+}
+
 TEST_F(MainMenuTest, TheSignInGiftIsPaidOnceAndSaved) {
     StartSettled();
     GameManager::instance->FBSignInGift = true;

@@ -194,6 +194,15 @@ TEST_F(QuizTest, PanelsShowTheirQuestionAndMarkTheCorrectOption) {
     for (int i = 0; i < 4; ++i)
         wrongShown += panel.Options[i]->GetNode()->Get<bv::Image>()->pictureName == "ui/option_wrong";
     EXPECT_EQ(wrongShown, 1);
+    // Not by colour alone: the letters A to D, a tick on the right option, a cross on the pick.
+    for (int i = 0; i < 4; ++i) {
+        bv::Node& option = *panel.Options[i]->GetNode();
+        const bool right = i == panel.CorrectAnswer;
+        const bool picked = option.Get<bv::Image>()->pictureName == "ui/option_wrong";
+        EXPECT_EQ(option.Find("LetterTxt")->Get<bv::Text>()->text, std::string(1, char('A' + i)));
+        EXPECT_EQ(option.Find("Tick")->ActiveSelf(), right) << i;
+        EXPECT_EQ(option.Find("Cross")->ActiveSelf(), picked) << i;
+    }
 }
 
 TEST_F(QuizTest, AQuestionWhoseAnswerMatchesNoOptionIsLoggedAndKeepsTheFirst) {
