@@ -238,7 +238,8 @@ void BuildHome(Node& page, MainMenuManager*& menuOut) {
     Node* play = Theme::MakeButton(page, "PlayBtn", "PLAY", "OpenModeSelectPanel",
                                    Call(self, [](MainMenuManager& m) { m.OpenModeSelectPanel(); }),
                                    Theme::ButtonStyle::Green, {620, 200});
-    Theme::Place(*play, {0.5f, 0}, {0, 1420}, {620, 200});
+    // Low enough that no empty band is left above the bottom bar.
+    Theme::Place(*play, {0.5f, 0}, {0, 1500}, {620, 200});
     play->Find("Label")->Get<bv::Text>()->fontSize = Theme::TitleSize;
     auto* entrance = page.Add<HomeScreenAnimation>();
     entrance->passport = passport;
