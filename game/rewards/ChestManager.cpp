@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/Random.h"
 #include "engine/Tweens.h"
@@ -10,6 +11,7 @@
 #include "game/quiz/CategoryManager.h"
 #include "game/quiz/QuizManager.h"
 #include "game/rewards/LifeManager.h"
+#include "game/rewards/StateManager.h"
 #include "services/auth/AuthService.h"
 #include "services/hub/ServiceHub.h"
 
@@ -39,6 +41,13 @@ void ChestManager::OnEnable() {
     if (bv::Figure* chest = Chest.Get())
         chest->GetNode()->SetActive(true);
     StartTask(Fall());
+    // The chest covers the screen until it is opened; the back key opens it too, so no way out
+    // leaves its prize behind.
+    bv::BackKey::SetHandler(*this, [this] { OpenChest(); });
+}
+
+void ChestManager::OnDisable() {
+    bv::BackKey::ClearHandler(*this);
 }
 
 bv::Task ChestManager::Fall() {
@@ -81,6 +90,7 @@ void ChestManager::OpenChest() {
     if (isClaimed)
         return;
     isClaimed = true;
+    bv::BackKey::ClearHandler(*this);
     if (bv::Figure* chest = Chest.Get()) {
         // The design's open look of the worn skin, when it has one.
         chest->SetSkin(chest->Skin() + OpenSkinSuffix);
@@ -130,6 +140,10 @@ void ChestManager::Grant() {
 void ChestManager::Close() {
     if (MainMenuManager::instance)
         MainMenuManager::instance->Refresh();
+    std::vector<StateManager*> rows;
+    bv::Engine::Current().SceneRoot().GetAllInChildren(rows);
+    for (StateManager* row : rows)
+        row->Refresh();
     bv::Node* root = canvas.Get();
     if (!root)
         return;

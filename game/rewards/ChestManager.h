@@ -19,7 +19,8 @@
 // to 0.8 s), followed by the reward sound. The grant is at once: the power-up += PowerCnt,
 // Player.Coin += CoinCnt, Player.Diamond += DiamondCnt, LifeManager::AddPurchasedLife(LifeCnt),
 // the profile saved and, with a signed-in user, synced to the cloud (save = true). 4 s after the
-// tap the main menu refreshes (when open), `canvas` shrinks to zero over 0.5 s and is destroyed.
+// tap the main menu and the category screen's progress row refresh (when open), `canvas` shrinks
+// to zero over 0.5 s and is destroyed. Until it is opened the back key opens it.
 //
 // Contents live only in memory until the grant. Game time; main thread only; every tween and
 // delayed call belongs to this object.
@@ -64,6 +65,7 @@ class ChestManager : public bv::Behaviour {
     bool isClaimed = false;
 
     void OnEnable() override;
+    void OnDisable() override;
     void OpenChest();
 
   private:

@@ -7,7 +7,6 @@
 #include "game/rewards/MiniGame.h"
 #include "game/rewards/MiniGameManager.h"
 #include "game/rewards/MiniGamePlay.h"
-#include "game/screens/Theme.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ void MiniGameMain::OnEnable() {
         panel->ResetPlay();
     if (bv::Image* paid = PlayBtn2.Get()) {
         const int diamonds = GameManager::instance ? GameManager::instance->Player.Diamond : 0;
-        paid->color = diamonds > PaidPrice - 1 ? bv::Color{1, 1, 1, 1} : Theme::Grey;
+        paid->color = diamonds > PaidPrice - 1 ? PaidReady : PaidGrey;
     }
     if (MiniGame::instance)
         MiniGame::instance->ShowCounters();

@@ -29,6 +29,7 @@ class MiniGameMain : public bv::Behaviour {
     bv::Ref<bv::Node> InitPanel, PaidPanel;
     bv::Ref<bv::Text> MiniGameTimerTxt;
     bv::Ref<bv::Image> PlayBtn2;
+    bv::Color PaidReady{1, 1, 1, 1}, PaidGrey{0.6f, 0.6f, 0.65f, 1};  // the paid button's two paints
     bv::Ref<MiniGamePlay> play;
     std::vector<bv::Ref<bv::Node>> popElements;
 

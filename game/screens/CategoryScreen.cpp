@@ -9,6 +9,7 @@
 #include "game/core/GameManager.h"
 #include "game/quiz/CategoryManager.h"
 #include "game/rewards/LifeManager.h"
+#include "game/rewards/StateManager.h"
 #include "game/screens/ProgressTrackUi.h"
 #include "game/screens/SceneScreens.h"
 #include "game/screens/Theme.h"
@@ -167,14 +168,25 @@ void Build(Node& canvas) {
     const int state = GameManager::instance ? GameManager::instance->Player.CM_State : 0;
     Node* progress = Theme::MakePanel(canvas, "ProgressPanel", {980, 270});
     Theme::Place(*progress, {0.5f, 0}, {0, 545}, {980, 270});
-    std::string caption = state >= ProgressTrackUi::Steps ? std::string("CHEST READY!")
-                                                          : "CHEST PROGRESS " + std::to_string(state) + "/" +
-                                                                std::to_string(ProgressTrackUi::Steps);
-    Theme::MakeLabel(*progress, "ProgressTxt", caption, Theme::SmallSize, {900, 56}, Theme::Accent)
-        ->GetNode()
-        ->transform.anchoredPosition = {0, 82};
+    bv::Text* caption =
+        Theme::MakeLabel(*progress, "ProgressTxt", "", Theme::SmallSize, {900, 56}, Theme::Accent);
+    caption->GetNode()->transform.anchoredPosition = {0, 82};
     Node* track = ProgressTrackUi::Build(*progress, "Track", state, 900);
     track->transform.anchoredPosition = {0, -30};
+    auto* row = track->Add<StateManager>();
+    row->track = track;
+    row->ChestIcon = track->Find("ChestIcon");
+    row->ReadyChest = track->Find("ReadyChest");
+    row->Caption = caption;
+    row->showSteps = ProgressTrackUi::Show;
+    // The ready chest is the claim button.
+    Node* ready = track->Find("ReadyChest");
+    ready->Get<bv::Image>()->raycastTarget = true;
+    bv::Ref<StateManager> rowRef(row);
+    ready->Add<bv::Button>()->SetHandler("OnChestClaim", [rowRef] {
+        if (StateManager* r = rowRef.Get())
+            r->OnChestClaim();
+    });
 
     pops.push_back(header);
     pops.push_back(progress);

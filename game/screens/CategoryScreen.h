@@ -1,8 +1,9 @@
 #pragma once
 // The screen of "05_Category": the background; the lives counter "LifeCounter" (its number
 // "LifeAmount"); the close button "CloseBtn" (OnBackButton); the header ribbon "Header"; the
-// ClassicMode progress row "ProgressPanel" with the track "Track" (ProgressTrackUi) and its
-// caption "ProgressTxt"; and one passport button per entry of GameManager::QuizContinent, named
+// ClassicMode progress row "ProgressPanel" with the track "Track" (ProgressTrackUi, run by a
+// StateManager) and its caption "ProgressTxt", whose ready chest "ReadyChest" is claimed with
+// OnChestClaim; and one passport button per entry of GameManager::QuizContinent, named
 // after it with "Btn" ("EuropeBtn", ...), each calling OnCategoryButtonClick with its map picture
 // "Map" (assets/maps/<skin>) and pressing in through OnButtonPointerDown / Up. The passport of the
 // continent the rotation plays next wears the badge "NextBadge". The controller

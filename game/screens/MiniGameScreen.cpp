@@ -181,6 +181,7 @@ void BuildEntry(Node& canvas, MiniGame& game, MiniGameMain& main) {
         label->transform.anchoredPosition.x = -40;
     Picture(*Child(*paidBtn, "DiamondIcon", {190, -4}, {84, 84}), "ui/diamond", Theme::Blue);
     main.PlayBtn2 = paidBtn->Get<bv::Image>();
+    main.PaidGrey = Theme::Grey;
     main.PaidPanel = paid;
     pops.emplace_back(paid);
 

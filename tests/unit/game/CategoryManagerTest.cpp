@@ -1,11 +1,13 @@
 // The category screen on "05_Category": the rotation (whichever button is pressed), its wrap and
 // stored values outside it, the saved profile and the passport picture, the 0.21 s before the
 // loading scene, the out-of-lives dialog, presses while a choice is under way, the way back and
-// the press feedback.
+// the press feedback, and the progress row's chest.
 #include "game/quiz/CategoryManager.h"
 
 #include "engine/BackKey.h"
+#include "game/rewards/ChestManager.h"
 #include "game/rewards/LifeManager.h"
+#include "game/rewards/StateManager.h"
 #include "tests/unit/game/QuizEndFixture.h"
 
 namespace {
@@ -136,6 +138,71 @@ TEST_F(CategoryManagerTest, TheTrackShowsTheStoredStepsAndTheNextContinentIsMark
     EXPECT_FALSE(Shown("ReadyChest"));
     ASSERT_NE(engine->Find("NorthAmericaBtn")->Find("NextBadge"), nullptr);
     EXPECT_EQ(engine->Find("EuropeBtn")->Find("NextBadge"), nullptr);
+}
+
+TEST_F(CategoryManagerTest, TheRowsChestIsClaimedFromSixStepsOnPaysAndStartsTheRowAgain) {
+    struct Case {
+        int steps;
+        bool ready;
+    };
+    for (const Case& c : {Case{5, false}, Case{6, true}, Case{9, true}}) {
+        SCOPED_TRACE(c.steps);
+        Profile().CM_State = c.steps;
+        OpenCategory();
+        EXPECT_EQ(Shown("ReadyChest"), c.ready);
+        EXPECT_EQ(Shown("ChestIcon"), !c.ready);
+        EXPECT_EQ(TextOf("ProgressTxt"), c.ready ? "CHEST READY!" : "CHEST PROGRESS 5/6");
+        auto* row = engine->Find("Track")->Get<StateManager>();
+        ASSERT_NE(row, nullptr);
+        if (!c.ready) {
+            row->OnChestClaim();  // the closed chest pays nothing
+            EXPECT_EQ(Profile().CM_State, c.steps);
+            EXPECT_EQ(engine->Find("Canvas-Chest"), nullptr);
+            continue;
+        }
+        const Player before = Profile();
+        const int lives = LifeManager::Life;
+        Tap("ReadyChest");
+        EXPECT_EQ(Profile().CM_State, 0);
+        EXPECT_TRUE(Shown("ChestIcon"));
+        EXPECT_FALSE(Shown("ReadyChest"));
+        ASSERT_TRUE(Shown("Canvas-Chest"));
+        auto* chest = engine->Find("Canvas-Chest")->GetInChildren<ChestManager>();
+        ASSERT_NE(chest, nullptr);
+        EXPECT_EQ(chest->Chest->Skin(), ChestManager::CategorySkin);
+        Wait(1);
+        chest->OpenChest();
+        // The grant and the restarted row are saved together.
+        const Player saved = Stored();
+        EXPECT_EQ(saved.CM_State, 0);
+        EXPECT_EQ(saved.Coin, before.Coin + chest->CoinCnt);
+        EXPECT_EQ(saved.Diamond, before.Diamond + chest->DiamondCnt);
+        EXPECT_EQ(LifeManager::Life, lives + chest->LifeCnt);
+        Wait(5);
+        EXPECT_EQ(engine->Find("Canvas-Chest"), nullptr);
+        EXPECT_EQ(TextOf("ProgressTxt"), "CHEST PROGRESS 0/6");
+        EXPECT_EQ(engine->Find("State0")->Find("Dot")->Get<bv::Image>()->pictureName, "ui/dot_ongoing");
+        // A second claim finds the row at its start.
+        row->OnChestClaim();
+        EXPECT_EQ(engine->Find("Canvas-Chest"), nullptr);
+        EXPECT_EQ(Profile().CM_State, 0);
+    }
+}
+
+TEST_F(CategoryManagerTest, TheBackKeyOpensAnUnopenedChestRatherThanLeavingItsPrize) {
+    Profile().CM_State = 6;
+    OpenCategory();
+    Tap("ReadyChest");
+    auto* chest = engine->Find("Canvas-Chest")->GetInChildren<ChestManager>();
+    const int coins = Profile().Coin;
+    ASSERT_TRUE(bv::BackKey::Press());
+    EXPECT_TRUE(chest->isClaimed);
+    EXPECT_EQ(Profile().Coin, coins + chest->CoinCnt);
+    EXPECT_EQ(Scene(), "05_Category");
+    // Once opened, the key is the screen's again.
+    bv::BackKey::Press();
+    Wait(1);
+    EXPECT_EQ(Scene(), "01_MainMenu");
 }
 
 }  // namespace
