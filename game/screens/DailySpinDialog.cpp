@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "game/menus/PopupAnimation.h"
+#include "game/menus/SoundCheck.h"
 #include "game/rewards/DailySpinWheel.h"
 #include "game/rewards/SpinWheelManager.h"
 #include "game/rewards/SpinWheelPrize.h"
@@ -193,11 +194,16 @@ void Build(Node& node) {
     controller->popElements = {dialog.close, dialog.title, start, video, diamond, hint->GetNode()};
     controller->animationCurve = [](float progress) { return bv::Evaluate(bv::Ease::OutQuart, progress); };
 
-    auto* spinSound = node.CreateChild("SpinSound")->Add<bv::AudioSource>();
+    // Each effect source carries its SoundCheck, so the sound switch silences the wheel too.
+    Node* spinNode = node.CreateChild("SpinSound");
+    auto* spinSound = spinNode->Add<bv::AudioSource>();
     spinSound->clip = "sounds/spin";
+    spinNode->Add<SoundCheck>();
     controller->SpinSound = spinSound;
-    auto* bonusSound = node.CreateChild("BonusSound")->Add<bv::AudioSource>();
+    Node* bonusNode = node.CreateChild("BonusSound");
+    auto* bonusSound = bonusNode->Add<bv::AudioSource>();
     bonusSound->clip = "sounds/bonus";
+    bonusNode->Add<SoundCheck>();
     controller->BonusSound = bonusSound;
 }
 

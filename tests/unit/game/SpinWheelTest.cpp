@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AudioSource.h"
 #include "engine/DeviceClock.h"
 #include "engine/Engine.h"
 #include "engine/Random.h"
@@ -343,6 +344,27 @@ TEST_F(SpinWheelTest, ASkippedVideoSpinsNothingAndUsesTheOfferUp) {
     Seconds(1);
     EXPECT_EQ(engine->Find("HouseAd"), nullptr);
     EXPECT_FALSE(wheel->didSpin);
+}
+
+TEST_F(SpinWheelTest, TheSoundSwitchSilencesTheWheelsSounds) {
+    for (bool soundOn : {true, false}) {
+        SCOPED_TRACE(soundOn ? "sound on" : "sound off");
+        bv::PreferenceStore::Open(dir / "prefs.json");
+        Prefs().SetInt("Sound", soundOn ? 1 : 0);
+        Prefs().Flush();
+        StartWith(1);
+        DailySpinWheel* wheel = Open();
+        ASSERT_NE(wheel, nullptr);
+        Seconds(1);
+        SpinAndWaitForPrize(*wheel, "StartBtn");
+        for (bv::AudioSource* sound : {wheel->SpinSound.Get(), wheel->BonusSound.Get()}) {
+            ASSERT_NE(sound, nullptr);
+            EXPECT_GT(sound->PlayCount(), 0) << sound->clip;
+            EXPECT_EQ(sound->Mute(), !soundOn) << sound->clip;
+        }
+        engine.reset();
+        bv::services::ServiceHub::Close();
+    }
 }
 
 TEST_F(SpinWheelTest, AWatchedVideoSpinsOnceAndThenTheDiamondsOfferShows) {
