@@ -13,7 +13,9 @@
 // `std::optional<T>` members write null when empty and read null as empty. Members may also be
 // bool, any integer or floating type, enums (as their integer values), std::string,
 // std::vector<T>, std::map<std::string, T>, nested records and bv::Json (kept as it stands).
-// A float is written as its shortest decimal text (0.1f as 0.1).
+// A float is written as its shortest decimal text (0.1f as 0.1). A `bv::WrittenWhenSet<T>` member
+// is left out of the text while it is empty (a member added to a format whose older texts must
+// read and write as they did); it reads an absent member or null as empty.
 //
 // ToJsonText / FromJsonText never throw. The macro also defines to_json / from_json, so a record
 // converts to and from bv::Json directly (from_json throws nlohmann's type_error on a bad member).
@@ -54,7 +56,23 @@ struct JsonReadError {
     }
 };
 
+template <class T>
+struct WrittenWhenSet : std::optional<T> {
+    using std::optional<T>::optional;
+};
+
 namespace json_detail {
+
+template <class T>
+struct IsWrittenWhenSet : std::false_type {};
+template <class T>
+struct IsWrittenWhenSet<WrittenWhenSet<T>> : std::true_type {};
+
+// Members left out by WrittenWhenSet are marked as discarded while the record is written.
+inline void EraseUnset(Json& j) {
+    for (auto it = j.begin(); it != j.end();)
+        it = it->is_discarded() ? j.erase(it) : std::next(it);
+}
 
 template <class T, template <class...> class Template>
 struct IsInstance : std::false_type {};
@@ -90,6 +108,12 @@ void Write(Json& j, const T& value) {
         j = FloatNumber(value);
     } else if constexpr (std::is_arithmetic_v<T>) {
         j = value;
+    } else if constexpr (IsWrittenWhenSet<T>::value) {
+        if (value) {
+            Write(j, *value);
+        } else {
+            j = Json(Json::value_t::discarded);
+        }
     } else if constexpr (IsInstance<T, std::optional>::value) {
         if (value) {
             Write(j, *value);
@@ -177,7 +201,7 @@ bool Read(const Json& j, T& out, JsonReadError& error) {
         return true;
     } else if constexpr (std::is_integral_v<T>) {
         return ReadInteger(j, out, error);
-    } else if constexpr (IsInstance<T, std::optional>::value) {
+    } else if constexpr (IsInstance<T, std::optional>::value || IsWrittenWhenSet<T>::value) {
         if (j.is_null()) {
             out.reset();
             return true;
@@ -185,7 +209,7 @@ bool Read(const Json& j, T& out, JsonReadError& error) {
         typename T::value_type value{};
         if (!Read(j, value, error))
             return false;
-        out = std::move(value);
+        out.emplace(std::move(value));
         return true;
     } else if constexpr (IsInstance<T, std::vector>::value) {
         if (!j.is_array())
@@ -322,6 +346,7 @@ std::optional<T> FromJsonText(std::string_view text) {
     [[maybe_unused]] inline void BvJsonWrite(::bv::Json& bvJson, const Type& bvValue) {                      \
         bvJson = ::bv::Json::object();                                                                       \
         BV_JSON_FOR_EACH_(BV_JSON_WRITE_MEMBER_, __VA_ARGS__)                                                \
+        ::bv::json_detail::EraseUnset(bvJson);                                                               \
     }                                                                                                        \
     [[maybe_unused]] inline bool BvJsonRead(const ::bv::Json& bvJson, Type& bvValue,                         \
                                             ::bv::JsonReadError& bvError) {                                  \

@@ -11,6 +11,7 @@
 #include "engine/Settings.h"
 #include "game/core/GameManager.h"
 #include "game/multiplayer/OneSignalManager.h"
+#include "services/auth/AuthService.h"
 #include "services/database/DatabaseReference.h"
 #include "services/hub/ServiceHub.h"
 
@@ -116,22 +117,49 @@ void ProfileManager::MergeStoredProfile(Player& local, const Player& stored, boo
     }
     if (Empty(local.OneSignalId) && pushEnabled)
         local.OneSignalId = stored.OneSignalId;
+    if (stored.FBSignInGiftPaid.value_or(false))
+        local.FBSignInGiftPaid = true;
 }
 
-void ProfileManager::SyncProfileData(const std::string& id, bool save) {
+Player ProfileManager::AdoptStoredProfile(const Player& local, const Player& stored, bool pushEnabled) {
+    Player adopted = stored;
+    if (!Empty(local.CountryCode))
+        adopted.CountryCode = local.CountryCode;
+    for (auto member : {&Player::Name, &Player::GuestName})
+        if (Empty(adopted.*member))
+            adopted.*member = local.*member;
+    adopted.OneSignalId = local.OneSignalId;
+    if (Empty(adopted.OneSignalId) && pushEnabled)
+        adopted.OneSignalId = stored.OneSignalId;
+    return adopted;
+}
+
+void ProfileManager::TakeAccountIdentity(Player& player, const std::string& displayName,
+                                         const std::string& photoUrl) {
+    if (!displayName.empty())
+        player.Name = displayName;
+    player.ProfileLink = photoUrl;
+}
+
+void ProfileManager::SyncProfileData(const std::string& id, bool save, std::function<void()> merged) {
     owner_.PlayerId = id;
     auto node = UserNode(kProfileInstance, bv::Settings::ProfileDatabaseUrl.Get(), id);
-    if (!node)
+    if (!node) {
+        if (merged)
+            merged();
         return;
+    }
     bv::Ref<GameManager> owner(&owner_);
-    node->GetValue([owner, node = *node, id, save](const DataSnapshot& snapshot,
-                                                   const std::optional<DatabaseError>& error) {
+    node->GetValue([owner, node = *node, id, save, merged = std::move(merged)](
+                       const DataSnapshot& snapshot, const std::optional<DatabaseError>& error) {
         GameManager* game = owner.Get();
         if (!game)
             return;
         if (error) {
             bv::Log::Error("Cloud profile read " + Status(*error));
             Write(node, bv::ToJsonText(game->Player));
+            if (merged)
+                merged();
             return;
         }
         bv::Log::Info(bv::ToJsonText(game->Player));
@@ -141,6 +169,13 @@ void ProfileManager::SyncProfileData(const std::string& id, bool save) {
             auto stored = bv::FromJsonText<Player>(snapshot.GetRawJsonValue(), readError);
             if (!stored) {
                 KeepCloudProfileAside(id, snapshot.GetRawJsonValue(), readError);
+            } else if (!save && game->ProfileNeverSaved) {
+                game->Player = AdoptStoredProfile(game->Player, *stored, PushNotificationsOn());
+                if (auto account = bv::services::ServiceHub::Current().Auth().CurrentUser();
+                    account && account->uid == id)
+                    TakeAccountIdentity(game->Player, account->displayName, account->photoUrl);
+                game->RebuildLeaderboardEntry();
+                bv::Log::Info("Cloud profile adopted by a new device");
             } else if (!save) {
                 MergeStoredProfile(game->Player, *stored, PushNotificationsOn());
             }
@@ -148,6 +183,8 @@ void ProfileManager::SyncProfileData(const std::string& id, bool save) {
             bv::Log::Info("Saving");
         }
         Write(node, bv::ToJsonText(game->Player));
+        if (merged)
+            merged();
     });
 }
 

@@ -37,8 +37,11 @@ class ProfileManager {
     // PlayerId = id; reads the cloud profile, merges it into the local one when save is false
     // (at sign-in), and writes the local profile to "/<id>" in every case. The merged profile
     // reaches the local store at the next SavePlayer. Save points pass save = true: the cloud
-    // profile is overwritten with the local one.
-    void SyncProfileData(const std::string& id, bool save);
+    // profile is overwritten with the local one. A first-run profile that was never saved
+    // (GameManager::ProfileNeverSaved) takes the cloud profile whole instead of merging, so a new
+    // device never lowers what the cloud holds. `merged` runs once the cloud's answer was applied
+    // (or the read failed, or was refused), on the main thread, while the owner lives.
+    void SyncProfileData(const std::string& id, bool save, std::function<void()> merged = {});
     // PlayerId = id; a stored entry with more XP replaces GameManager.Leaderboard (nothing is
     // written); otherwise GameManager.Leaderboard is written to "/<id>". The only writer of the
     // leaderboard database.
@@ -65,7 +68,16 @@ class ProfileManager {
     // The sign-in merge of a stored profile into the local one: QuizPlayed, XP, Coin, NoAds take
     // the larger value; CountryCode, Name, FBID, ProfileLink the stored one when the local one is
     // empty; OneSignalId likewise, but only while push notifications are on; the rest stays.
+    // FBSignInGiftPaid is kept once either copy has it.
     static void MergeStoredProfile(Player& local, const Player& stored, bool pushEnabled);
+    // The cloud profile taken whole by a first-run device: every counter, flag and text is the
+    // stored one, except that the device's country stays, and its push ID stays unless it has
+    // none (then the stored one, while push notifications are on) - a push ID names a device.
+    static Player AdoptStoredProfile(const Player& local, const Player& stored, bool pushEnabled);
+    // The signed-in account names the profile: its display name when it has one, and its photo
+    // address (empty when it has none) as the picture.
+    static void TakeAccountIdentity(Player& player, const std::string& displayName,
+                                    const std::string& photoUrl);
 
   private:
     void LookUpOneSignalId(const std::string& fbid, std::function<void(const std::string&)> found);

@@ -1,10 +1,13 @@
 #include "game/cloud/SplashScreenManager.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/Engine.h"
+#include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
 #include "engine/Settings.h"
@@ -66,6 +69,24 @@ std::string WithoutDots(std::string text) {
     while (!text.empty() && text.back() == '.')
         text.pop_back();
     return text;
+}
+
+bool LinkedTo(const bv::services::AuthUser& user, const std::string& provider, const std::string& subject) {
+    for (const auto& link : user.providers)
+        if (link.provider == provider && (subject.empty() || link.subject == subject))
+            return true;
+    return false;
+}
+
+// A kept session fits the stored method when its user is of that method's kind.
+bool FitsMethod(const bv::services::AuthUser& user, const std::string& method) {
+    if (method == "Guest")
+        return user.anonymous && user.providers.empty();
+    if (method == "Google")
+        return LinkedTo(user, bv::backend::kGoogleProvider, "");
+    if (method == "Facebook")
+        return LinkedTo(user, bv::backend::kFacebookProvider, "");
+    return false;
 }
 
 std::string UserLine(const bv::services::AuthUser& user) {
@@ -147,37 +168,84 @@ bv::Task SplashScreenManager::SignInProcess() {
     co_await bv::Until([this] { return auth != nullptr && authReady_; });
     Show(BlockerScreen, false);
 
-    auto& prefs = bv::PreferenceStore::Current();
-    if (prefs.HasKey(kAuthenticatedKey)) {
-        std::string method = prefs.GetString(kAuthenticatedKey);
-        if (method == "Facebook") {
-            GameManager::instance->auth = Auth::Facebook;
-            Show(AuthenticationSection, false);
-            Show(BlockerScreen, true);
-            if (FBConnection::Instance)
-                FBConnection::Instance->LoginWithReadPermission();
-        } else if (method == "Google") {
-            GameManager::instance->auth = Auth::Google;
-            Show(AuthenticationSection, false);
-            // Without asking: the kept session, else the provider's kept grant.
-            if (!isSignedIn) {
-                googleAtStartUp_ = true;
-                OnGoogleSignInSilent();
-            }
-        } else if (method == "Guest") {
-            GameManager::instance->auth = Auth::Guest;
-            Show(AuthenticationSection, false);
-            GuestSignIn();
-        }
-        StartSplashScreen();
-    } else {
-        if (LoadingSlider)
-            LoadingSlider->SetValue(1);
-        Show(SplashScreen, false);
-        GameManager::instance->auth = Auth::None;
+    const std::string stored = Stored();
+    const bool known = stored == "Facebook" || stored == "Google" || stored == "Guest";
+    std::optional<bv::services::AuthUser> kept = auth->CurrentUser();
+    if (kept && !(known && FitsMethod(*kept, stored))) {
+        bv::Log::Info("The kept session of " + kept->uid + " does not fit the stored method \"" + stored +
+                      "\"; signing it out");
         auth->SignOut();
-        Show(AuthenticationSection, true);
+        kept.reset();
     }
+    if (!known) {
+        ShowMethodChoice();
+        co_return;
+    }
+
+    Show(AuthenticationSection, false);
+    StartSplashScreen();
+    Begin(stored);
+    if (stored == "Facebook") {
+        GameManager::instance->auth = Auth::Facebook;
+        keptSocialUser_ = kept;
+        Show(BlockerScreen, true);
+        if (FBConnection::Instance)
+            FBConnection::Instance->LoginWithReadPermission();
+    } else if (stored == "Google") {
+        GameManager::instance->auth = Auth::Google;
+        if (kept) {
+            Accept(*kept);
+        } else {
+            // Without asking: the provider's kept grant.
+            OnGoogleSignInSilent();
+        }
+    } else {
+        GameManager::instance->auth = Auth::Guest;
+        if (kept)
+            Accept(*kept);
+        else
+            GuestSignIn();
+    }
+}
+
+void SplashScreenManager::Begin(const std::string& method) {
+    method_ = method;
+    if (phase_ != Phase::SignedIn)
+        phase_ = Phase::SigningIn;
+}
+
+void SplashScreenManager::ShowMethodChoice() {
+    phase_ = Phase::Choosing;
+    isSignedIn = false;
+    isLinking = false;
+    method_.clear();
+    keptSocialUser_.reset();
+    if (handOverTask_)
+        StopTask(handOverTask_);
+    handOverTask_ = 0;
+    if (GameManager::instance)
+        GameManager::instance->auth = Auth::None;
+    if (auth)
+        auth->SignOut();
+    Show(SplashScreen, false);
+    if (fillTask_)
+        StopTask(fillTask_);
+    fillTask_ = 0;
+    if (LoadingSlider)
+        LoadingSlider->SetValue(1);
+    Show(BlockerScreen, false);
+    Show(AuthenticationSection, true);
+}
+
+void SplashScreenManager::SignInEnded() {
+    // A sign-in started elsewhere (the matchmaking screen) leaves that screen's user alone.
+    if (!AuthenticationSection) {
+        isSignedIn = auth && auth->CurrentUser().has_value();
+        return;
+    }
+    if (phase_ == Phase::SignedIn && auth && auth->CurrentUser())
+        return;
+    ShowMethodChoice();
 }
 
 void SplashScreenManager::StartSplashScreen() {
@@ -220,6 +288,7 @@ void SplashScreenManager::RotateLoadingText() {
 }
 
 void SplashScreenManager::SignInWithGoogle() {
+    Begin("Google");
     auto& identity = bv::services::ServiceHub::Current().Identity();
     configuration.useGameSignIn = false;
     configuration.requestIdToken = true;
@@ -233,6 +302,7 @@ void SplashScreenManager::SignInWithGoogle() {
 
 void SplashScreenManager::OnGoogleSignInSilent() {
     bv::Log::Info("Calling SignIn Silently");
+    Begin("Google");
     auto& identity = bv::services::ServiceHub::Current().Identity();
     configuration.useGameSignIn = false;
     configuration.requestIdToken = true;
@@ -252,12 +322,12 @@ void SplashScreenManager::OnGoogleResult(const bv::services::IdentityOutcome& ou
         } else {
             bv::Log::Info("Got Unexpected Exception?!?" + outcome.message);
         }
-        GoogleSignInEnded();
+        SignInEnded();
         return;
     }
     if (outcome.Canceled()) {
         bv::Log::Info("Canceled");
-        GoogleSignInEnded();
+        SignInEnded();
         return;
     }
     bv::Log::Info("Welcome: " + outcome.displayName + "!");
@@ -271,13 +341,12 @@ void SplashScreenManager::OnGoogleResult(const bv::services::IdentityOutcome& ou
                                        return;
                                    if (error && error->canceled) {
                                        bv::Log::Error("SignInWithCredentialAsync was canceled.");
-                                       me->GoogleSignInEnded();
+                                       me->SignInEnded();
                                    } else if (error || !user) {
                                        bv::Log::Error("SignInWithCredentialAsync encountered an error: " +
                                                       (error ? error->message : ""));
-                                       me->GoogleSignInEnded();
+                                       me->SignInEnded();
                                    } else {
-                                       me->googleAtStartUp_ = false;
                                        bv::Log::Info("User signed in successfully: " + UserLine(*user));
                                        Store("Google");
                                        me->LinkAccount(credential, false);
@@ -285,22 +354,20 @@ void SplashScreenManager::OnGoogleResult(const bv::services::IdentityOutcome& ou
                                });
 }
 
-void SplashScreenManager::GoogleSignInEnded() {
-    if (!googleAtStartUp_ || isSignedIn)
-        return;
-    googleAtStartUp_ = false;
-    GameManager::instance->auth = Auth::None;
-    Show(SplashScreen, false);
-    if (fillTask_)
-        StopTask(fillTask_);
-    if (LoadingSlider)
-        LoadingSlider->SetValue(1);
-    Show(AuthenticationSection, true);
-}
-
 void SplashScreenManager::FacebookSignIn(const std::string& accessToken) {
-    if (isSignedIn)
+    if (isSignedIn || !auth)
         return;
+    Begin("Facebook");
+    // The session kept from the last run is this social account's: it is the sign-in.
+    std::optional<bv::services::AuthUser> kept = std::move(keptSocialUser_);
+    keptSocialUser_.reset();
+    std::optional<bv::services::AuthUser> current = auth->CurrentUser();
+    const std::string account = FBConnection::Instance ? FBConnection::Instance->GetFBID() : std::string();
+    if (kept && current && current->uid == kept->uid && !account.empty() &&
+        LinkedTo(*current, bv::backend::kFacebookProvider, account)) {
+        Accept(*current);
+        return;
+    }
     auth->SignOut();
     isLinking = true;
     bv::services::Credential credential = bv::services::FacebookCredential(accessToken);
@@ -316,10 +383,12 @@ void SplashScreenManager::FacebookSignIn(const std::string& accessToken) {
                                    if (error && error->canceled) {
                                        bv::Log::Error("SignInWithCredentialAsync was canceled.");
                                        me->isLinking = false;
+                                       me->SignInEnded();
                                    } else if (error || !user) {
                                        bv::Log::Error("SignInWithCredentialAsync encountered an error: " +
                                                       (error ? error->message : ""));
                                        me->isLinking = false;
+                                       me->SignInEnded();
                                    } else {
                                        Store("Facebook");
                                        me->LinkAccount(credential, true);
@@ -329,8 +398,9 @@ void SplashScreenManager::FacebookSignIn(const std::string& accessToken) {
 }
 
 void SplashScreenManager::GuestSignIn() {
-    if (isSignedIn || guestPending_)
+    if (isSignedIn || guestPending_ || !auth)
         return;
+    Begin("Guest");
     guestPending_ = true;
     bv::Ref<SplashScreenManager> self(this);
     auth->SignInAnonymously([self](const std::optional<bv::services::AuthUser>& user,
@@ -341,8 +411,10 @@ void SplashScreenManager::GuestSignIn() {
         me->guestPending_ = false;
         if (error && error->canceled) {
             bv::Log::Error("SignInAnonymouslyAsync was canceled.");
+            me->SignInEnded();
         } else if (error || !user) {
             bv::Log::Error("SignInAnonymouslyAsync encountered an error: " + (error ? error->message : ""));
+            me->SignInEnded();
         } else {
             Store("Guest");
             bv::Log::Info("User signed in successfully: " + UserLine(*user));
@@ -351,15 +423,7 @@ void SplashScreenManager::GuestSignIn() {
 }
 
 void SplashScreenManager::LoginFailed() {
-    GameManager::instance->auth = Auth::None;
-    if (auth)
-        auth->SignOut();
-    Show(SplashScreen, false);
-    if (fillTask_)
-        StopTask(fillTask_);
-    if (LoadingSlider)
-        LoadingSlider->SetValue(1);
-    Show(AuthenticationSection, true);
+    SignInEnded();
 }
 
 void SplashScreenManager::LinkAccount(const bv::services::Credential& credential, bool isGifted) {
@@ -398,34 +462,52 @@ void SplashScreenManager::AuthStateChanged() {
     auto uidOf = [](const std::optional<bv::services::AuthUser>& u) { return u ? u->uid : std::string(); };
     if (uidOf(current) == uidOf(user))
         return;
-    bool signedIn = current.has_value();
-    if (!signedIn && user)
+    if (!current && user)
         bv::Log::Info("Signed out " + user->uid);
     user = current;
-    if (!signedIn)
+    // A user kept from the last run is judged against the stored method once set-up has ended.
+    if (!current || phase_ == Phase::SettingUp)
         return;
-
-    bv::Log::Info("Signed in " + user->uid);
-    GameManager* game = GameManager::instance;
-    game->PlayerId = user->uid;
-    if (!user->displayName.empty())
-        game->Player.Name = user->displayName;
-    game->Player.ProfileLink = user->photoUrl;
-    game->Profile.SyncProfileData(user->uid, false);
-    game->Profile.SyncLeaderBoardData(user->uid);
-    game->Profile.LoadGlobalLeaderboard();
-
-    StartTask(MenuHandOver());
-    isSignedIn = true;
+    Accept(*current);
 }
 
-bv::Task SplashScreenManager::MenuHandOver() {
+void SplashScreenManager::Accept(const bv::services::AuthUser& signedIn) {
+    bv::Log::Info("Signed in " + signedIn.uid);
+    phase_ = Phase::SignedIn;
+    keptSocialUser_.reset();
+    if (!method_.empty())
+        Store(method_);
+    GameManager* game = GameManager::instance;
+    game->PlayerId = signedIn.uid;
+    ProfileManager::TakeAccountIdentity(game->Player, signedIn.displayName, signedIn.photoUrl);
+    game->RebuildLeaderboardEntry();
+    profileMerged_ = false;
+    bv::Ref<SplashScreenManager> self(this);
+    game->Profile.SyncProfileData(signedIn.uid, false, [self] {
+        if (SplashScreenManager* me = self.Get())
+            me->profileMerged_ = true;
+    });
+    game->Profile.SyncLeaderBoardData(signedIn.uid);
+    game->Profile.LoadGlobalLeaderboard();
+
+    if (handOverTask_)
+        StopTask(handOverTask_);
+    isSignedIn = true;
+    handOverTask_ = StartTask(MenuHandOver(method_));
+}
+
+bv::Task SplashScreenManager::MenuHandOver(std::string method) {
     co_await bv::While([this] { return isLinking; });
-    if (Stored() == "Facebook") {
+    if (method == "Facebook") {
         co_await bv::Until([] { return FBConnection::Instance && FBConnection::Instance->isSignedIn(); });
         co_await bv::Until(
             [] { return FBConnection::Instance && FBConnection::Instance->FriendListRetrieved; });
     }
+    auto& scheduler = bv::Engine::Current().GetScheduler();
+    const double giveUp = scheduler.Time() + ProfileWaitSeconds;
+    co_await bv::Until([this, &scheduler, giveUp] { return profileMerged_ || scheduler.Time() >= giveUp; });
+    if (!profileMerged_)
+        bv::Log::Error("The cloud profile did not answer in time; the menu opens with the local one");
     auto& engine = bv::Engine::Current();
     // The matchmaking screen takes the friends list itself when it asked for the sign-in.
     if (engine.ActiveSceneName() == "02_MatchMaking")
@@ -442,6 +524,7 @@ void SplashScreenManager::RegisterScriptCommands() {
     // a time, each after the sign-in services (auth, identity, social) ran everything asked of
     // them, until nothing is left to deliver: every link of a sign-in chain takes one frame, the
     // same frames on every run.
+    RegisterNewDeviceCommand();
     ScriptRunner::RegisterCommand(
         "settle", [](ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
             int maxFrames = 600;
@@ -469,6 +552,23 @@ void SplashScreenManager::RegisterScriptCommands() {
                     " frames, found work left";
             return false;
         });
+}
+
+void SplashScreenManager::RegisterNewDeviceCommand() {
+    // `new-device`: the game closes and starts again as on a new phone signed in to the same hosted
+    // services: an empty preference store and none of this device's sign-ins, the cloud unchanged.
+    ScriptRunner::RegisterCommand("new-device",
+                                  [](ScriptRunner& runner, const ScriptRunner::Line&, std::string&) {
+                                      auto path = bv::PreferenceStore::Current().Path();
+                                      runner.GetEngine().DestroyAll();
+                                      bv::HttpClient::Shutdown();
+                                      bv::services::ServiceHub::CloseAsNewDevice(bv::Paths::DataDir());
+                                      std::error_code ec;
+                                      std::filesystem::remove(path, ec);
+                                      bv::PreferenceStore::Open(path);
+                                      runner.GetEngine().LoadScene(0);
+                                      return true;
+                                  });
 }
 
 void SplashScreenManager::WaitForSignInServices() {

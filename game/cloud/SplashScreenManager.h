@@ -2,9 +2,18 @@
 // Runs the start-up scene "00_Splash": brings up the authentication service, signs the player in
 // again with the method stored under "Authenticated" ("Facebook", "Google", "Guest") or shows the
 // authentication section, and once the service reports a signed-in user starts the profile and
-// leaderboard sync and opens "01_MainMenu" when the linking, the social friends list and the
-// 2-second splash bar are done. A later social sign-in (from matchmaking) comes through
-// FacebookSignIn too.
+// leaderboard sync and opens "01_MainMenu" when the linking, the social friends list, the cloud
+// profile and the 2-second splash bar are done. A later social sign-in (from matchmaking) comes
+// through FacebookSignIn too.
+//
+// Every start ends in the main menu with a signed-in user or in the method choice with nobody
+// signed in. A session the service kept from an earlier run counts as the sign-in only when it
+// fits the stored method (an anonymous user for "Guest", a user linked to the provider for
+// "Google" and "Facebook"; a social one once the social login names the same account); any other
+// kept session is signed out first. A failed or cancelled sign-in on the start-up screen brings
+// the method choice back. The method is stored when the service reports its user, before the
+// hand-over reads it. The hand-over waits for the sign-in's cloud profile at most
+// ProfileWaitSeconds, so the menu shows the merged counters.
 //
 // Persistent: a later copy destroys itself on creation; the sign-out reset destroys it and the
 // next start-up scene's copy starts again from the beginning. At start it finds the screen's
@@ -30,6 +39,8 @@ class Text;
 class SplashScreenManager : public BaseManager {
   public:
     static SplashScreenManager* instance;
+    // The longest the menu waits for the sign-in's cloud profile (game seconds).
+    static constexpr double ProfileWaitSeconds = 5.0;
 
     // True once a sign-in completed in this run; blocks a second social or guest sign-in. The
     // matchmaking screen clears it before it starts a social sign-in.
@@ -60,7 +71,8 @@ class SplashScreenManager : public BaseManager {
     void LinkAccount(const bv::services::Credential& credential, bool isGifted);
     void AuthStateChanged();
 
-    // Adds the automation command `settle` (step until the sign-in services delivered everything).
+    // Adds the automation commands `settle` (step until the sign-in services delivered everything)
+    // and `new-device` (start again as a new phone on the same hosted services).
     static void RegisterScriptCommands();
     // Blocks until the embedded auth, identity and social services ran all work asked of them;
     // their results then wait in the main-thread queue (tests, automation).
@@ -71,20 +83,37 @@ class SplashScreenManager : public BaseManager {
     void OnDestroy() override;
 
   private:
+    static void RegisterNewDeviceCommand();
+    // Where the sign-in stands. Every path ends in one of two places: the main menu with a
+    // signed-in user (SignedIn, then the hand-over), or the method choice with nobody signed in
+    // (Choosing).
+    enum class Phase { SettingUp, Choosing, SigningIn, SignedIn };
+
     void FindScreenElements();
     bv::Task SignInProcess();
     bv::Task FillProgressBar();
-    bv::Task MenuHandOver();
+    bv::Task MenuHandOver(std::string method);
     void RotateLoadingText();
     void OnGoogleResult(const bv::services::IdentityOutcome& outcome);
-    // A failed or cancelled Google sign-in started from the stored method brings the method
-    // choice back instead of leaving the splash with no way forward.
-    void GoogleSignInEnded();
+    // A sign-in this manager started is under way with `method`.
+    void Begin(const std::string& method);
+    // The user is signed in: store the method, name the profile, start the sync and the hand-over.
+    void Accept(const bv::services::AuthUser& signedIn);
+    // A sign-in failed or was cancelled: on the start-up screen, back to the method choice.
+    void SignInEnded();
+    // The method choice with nobody signed in (the first start, or after a failed sign-in).
+    void ShowMethodChoice();
     void Show(const bv::Ref<bv::Node>& node, bool show);
 
+    Phase phase_ = Phase::SettingUp;
+    std::string method_;  // the method of the sign-in under way or done; empty when unknown
+    // A kept session of a social network user, signed in again only once the social login
+    // confirmed the same account.
+    std::optional<bv::services::AuthUser> keptSocialUser_;
     int authListener_ = 0;
-    bool authReady_ = false;        // the dependency check has answered
-    bool googleAtStartUp_ = false;  // the running Google sign-in came from the stored method
-    bool guestPending_ = false;     // an anonymous sign-in is under way
+    bool authReady_ = false;      // the dependency check has answered
+    bool guestPending_ = false;   // an anonymous sign-in is under way
+    bool profileMerged_ = false;  // the sign-in's cloud profile has been applied
     bv::TaskId fillTask_ = 0;
+    bv::TaskId handOverTask_ = 0;
 };

@@ -70,6 +70,7 @@ std::string GameManager::GuestNameOfDevice() const {
 void GameManager::LoadProfile() {
     auto& prefs = bv::PreferenceStore::Current();
     Player = ::Player(kFirstRunPowerUps);
+    ProfileNeverSaved = true;
     if (prefs.HasKey(kPlayerKey)) {
         std::string text = prefs.GetString(kPlayerKey);
         std::string error;
@@ -81,6 +82,7 @@ void GameManager::LoadProfile() {
         if (stored) {
             // One mistyped member costs only itself: it takes its first-run value.
             Player = *stored;
+            ProfileNeverSaved = false;
             if (!unread.empty()) {
                 std::string reasons;
                 for (const auto& reason : unread)
@@ -112,6 +114,7 @@ void GameManager::SavePlayer() {
     std::string text = bv::ToJsonText(Player);
     auto& prefs = bv::PreferenceStore::Current();
     prefs.SetString(kPlayerKey, text);
+    ProfileNeverSaved = false;
     RebuildLeaderboardEntry();
     prefs.Flush();
     bv::Log::Info(text);

@@ -28,7 +28,12 @@ class GameManager : public bv::Behaviour {
     bool GlobalLeaderboardLoaded = false;
     bool CountryLeaderboardLoaded = false;
     bool FriendsLeaderboardLoaded = false;
+    // A social sign-in linked its account: the main menu pays the link gift unless the profile
+    // had it already (Player::FBSignInGiftPaid).
     bool FBSignInGift = false;
+    // The profile is a first-run one that was never saved (no readable "Player" was stored):
+    // the sign-in adopts the cloud profile whole. Cleared by SavePlayer.
+    bool ProfileNeverSaved = false;
     DailyMissions Missions;
     bv::PicturePtr PassportSprite;
 
@@ -58,6 +63,8 @@ class GameManager : public bv::Behaviour {
     void LoadProfile();
     // Stores the profile under "Player" and flushes the preference store.
     void SavePlayer();
+    // Leaderboard = the profile's Name, XP, CountryCode and ProfileLink (also done by SavePlayer).
+    void RebuildLeaderboardEntry();
     // Stores Missions as JSON under "Mission" and flushes the preference store.
     void SaveMission();
     // The day's four missions: the stored set while its device-clock date is today's (nothing is
@@ -84,6 +91,5 @@ class GameManager : public bv::Behaviour {
     void OnDestroy() override;
 
   private:
-    void RebuildLeaderboardEntry();
     std::string GuestNameOfDevice() const;
 };

@@ -39,8 +39,12 @@ struct Player {
     std::optional<std::string> ProfileLink;
     std::optional<std::string> OneSignalId;
     int NoAds = 0;  // above 0: no banner and no interstitial
+    // Set once the 30-coin social link gift was paid to this profile: it is paid once, on any
+    // device. Absent from the text until then, so the profiles of other players keep their form.
+    bv::WrittenWhenSet<bool> FBSignInGiftPaid;
 };
 
 BV_JSON_RECORD(Player, QuizPlayed, XP, RewardedXP, Coin, Diamond, Star, ChestStar, ChestTarget, Power_2X,
                Power_Swap, Power_Reveal, Power_Eliminate, CM_State, RAT_HighScore, DailyReward,
-               DailyRewardSlot, Name, GuestName, CountryCode, FBID, ProfileLink, OneSignalId, NoAds)
+               DailyRewardSlot, Name, GuestName, CountryCode, FBID, ProfileLink, OneSignalId, NoAds,
+               FBSignInGiftPaid)

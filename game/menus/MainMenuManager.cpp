@@ -93,9 +93,16 @@ void MainMenuManager::Refresh() {
         return;
     Player& player = game->Player;
     if (game->FBSignInGift) {
-        player.Coin += SignInGiftCoins;
         game->FBSignInGift = false;
-        game->SavePlayer();
+        // Once per profile: the mark travels with the cloud profile, so a sign-out and a new
+        // sign-in, or another device, never pays it again.
+        if (!player.FBSignInGiftPaid.value_or(false)) {
+            player.Coin += SignInGiftCoins;
+            player.FBSignInGiftPaid = true;
+            game->SavePlayer();
+            if (auto user = bv::services::ServiceHub::Current().Auth().CurrentUser())
+                game->Profile.SyncProfileData(user->uid, true);
+        }
     }
     if (player.ChestTarget != ChestTargetStars)
         player.ChestTarget = ChestTargetStars;

@@ -40,6 +40,12 @@ std::unique_ptr<ServiceHub>& Hub() {
 
 namespace fs = std::filesystem;
 
+// This device's own sign-in files in the data folder.
+constexpr const char* kAuthSessionFile = "auth-session";
+constexpr const char* kIdentityGrantFile = "identity-grant";
+constexpr const char* kSocialTokenFile = "social-token";
+constexpr const char* kPushDeviceFile = "push-id";
+
 // Faults of the system rather than of the file (another process holds it, no permission, a
 // read-only folder): the file may be sound, so it is left where it is.
 bool HeldOrRefused(const std::string& error) {
@@ -127,6 +133,14 @@ void ServiceHub::Close() {
     Hub().reset();
 }
 
+void ServiceHub::CloseAsNewDevice(const std::filesystem::path& dataDir) {
+    Close();
+    for (const char* file : {kAuthSessionFile, kIdentityGrantFile, kSocialTokenFile, kPushDeviceFile}) {
+        std::error_code ec;
+        fs::remove(dataDir / file, ec);
+    }
+}
+
 ServiceHub::ServiceHub(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {
     if (!Settings::ServerUrl.Get().empty()) {
         server_ = std::make_shared<ServerConnection>(Settings::ServerUrl.Get());
@@ -187,7 +201,7 @@ AuthService& ServiceHub::Auth() {
     if (!auth_ && server_)
         auth_ = std::make_unique<NetworkAuthService>(server_, (dataDir_ / "server-session").string());
     if (!auth_)
-        auth_ = std::make_unique<InProcessAuthService>(AuthBackend(), (dataDir_ / "auth-session").string());
+        auth_ = std::make_unique<InProcessAuthService>(AuthBackend(), (dataDir_ / kAuthSessionFile).string());
     return *auth_;
 }
 
@@ -264,7 +278,7 @@ IdentityService& ServiceHub::Identity() {
             },
             [this] { return ScratchDir(); });
         identity_ =
-            std::make_unique<InProcessIdentityService>(backend, (dataDir_ / "identity-grant").string());
+            std::make_unique<InProcessIdentityService>(backend, (dataDir_ / kIdentityGrantFile).string());
     }
     return *identity_;
 }
@@ -294,7 +308,7 @@ SocialService& ServiceHub::Social() {
                 return backend::SocialBackend::Open(config, auth, error);
             },
             [this] { return ScratchDir(); });
-        social_ = std::make_unique<InProcessSocialService>(backend, (dataDir_ / "social-token").string());
+        social_ = std::make_unique<InProcessSocialService>(backend, (dataDir_ / kSocialTokenFile).string());
     }
     return *social_;
 }
@@ -306,7 +320,7 @@ PushService& ServiceHub::Push() {
             [](const std::string& dir, std::string* error) { return backend::PushBackend::Open(dir, error); },
             [this] { return ScratchDir(); });
         InProcessPushOptions options;
-        options.deviceFile = (dataDir_ / "push-id").string();
+        options.deviceFile = (dataDir_ / kPushDeviceFile).string();
         push_ = std::make_unique<InProcessPushService>(backend, options);
     }
     return *push_;

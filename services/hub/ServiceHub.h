@@ -45,6 +45,11 @@ class ServiceHub {
     static ServiceHub& Current();
     // Closes every open service (tests, and a game restart on another data folder).
     static void Close();
+    // Closes every open service and removes the files that tie the data folder to this device's
+    // sign-ins (the kept session, the identity provider's grant, the social login, the push ID).
+    // The services' own stores stay, so the folder then starts as a new phone would on the same
+    // hosted services (automation).
+    static void CloseAsNewDevice(const std::filesystem::path& dataDir);
 
     explicit ServiceHub(std::filesystem::path dataDir);
     ~ServiceHub();

@@ -25,6 +25,35 @@ struct Profile {
 // Listed in another order than declared: the list decides.
 BV_JSON_RECORD(Profile, Link, Coin, Items, State, Volume, Enabled, Stamp, Table)
 
+// A record that gained a member later: older texts read as before and write as before.
+struct Grown {
+    int Coin = 0;
+    bv::WrittenWhenSet<bool> Paid;
+    std::optional<std::string> Note;
+};
+BV_JSON_RECORD(Grown, Coin, Paid, Note)
+
+TEST(JsonRecordTest, AMemberWrittenWhenSetIsLeftOutWhileEmpty) {
+    struct Case {
+        const char* text;
+        std::optional<bool> paid;
+        const char* written;
+    };
+    for (const Case& c :
+         {Case{R"({"Coin":5})", std::nullopt, R"({"Coin":5,"Note":null})"},
+          Case{R"({"Coin":5,"Paid":null})", std::nullopt, R"({"Coin":5,"Note":null})"},
+          Case{R"({"Paid":true,"Coin":5})", true, R"({"Coin":5,"Paid":true,"Note":null})"},
+          Case{R"({"Coin":5,"Paid":false})", false, R"({"Coin":5,"Paid":false,"Note":null})"}}) {
+        SCOPED_TRACE(c.text);
+        auto grown = bv::FromJsonText<Grown>(c.text);
+        ASSERT_TRUE(grown);
+        EXPECT_EQ(grown->Paid.has_value(), c.paid.has_value());
+        EXPECT_EQ(grown->Paid.value_or(false), c.paid.value_or(false));
+        EXPECT_EQ(bv::ToJsonText(*grown), c.written);
+    }
+    EXPECT_FALSE(bv::FromJsonText<Grown>(R"({"Paid":"yes"})"));
+}
+
 TEST(JsonRecordTest, WritesTheListedMembersInOrderWithoutWhitespace) {
     Profile p;
     p.Items = {{"Ann", 3}, {"Bob", -1}};

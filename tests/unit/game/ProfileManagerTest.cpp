@@ -177,6 +177,49 @@ TEST_F(ProfileSyncTest, ASignInMergesTheCloudProfileAndAdoptsARicherEntry) {
     EXPECT_EQ(bv::PreferenceStore::Current().GetString("Player"), storedLocally);  // until the next save
 }
 
+// A new device (its first-run profile never saved) takes the cloud profile whole; a device that
+// has saved its own profile merges by the field rules.
+TEST_F(ProfileSyncTest, ANewDeviceTakesTheCloudProfileWholeAndAPlayedOneMerges) {
+    const std::string cloud =
+        R"({"QuizPlayed":2,"XP":300,"Coin":20,"Diamond":99,"Star":40,"ChestStar":15,"ChestTarget":20,)"
+        R"("Power_2X":7,"Power_Swap":0,"Power_Reveal":1,"Power_Eliminate":2,"CM_State":4,"RAT_HighScore":30,)"
+        R"("DailyReward":3,"DailyRewardSlot":1,"Name":"Maria","GuestName":"Guest777777","CountryCode":"ES",)"
+        R"("FBID":null,"ProfileLink":null,"OneSignalId":"os-other-phone","NoAds":0,"FBSignInGiftPaid":true})";
+    struct Case {
+        const char* name;
+        bool played;
+        int diamond, star, chestStar, highScore, power2X, coin;
+        bool giftPaid;
+    };
+    for (const Case& c :
+         {Case{"fresh", false, 99, 40, 15, 30, 7, 20, true}, Case{"played", true, 3, 0, 0, 0, 3, 40, true}}) {
+        SCOPED_TRACE(c.name);
+        game->LoadProfile();
+        game->Player.OneSignalId.reset();
+        if (c.played)
+            game->SavePlayer();
+        EXPECT_EQ(game->ProfileNeverSaved, !c.played);
+        Seed(ProfileDb(), "u1", cloud);
+        bool merged = false;
+        game->Profile.SyncProfileData("u1", false, [&] { merged = true; });
+        ASSERT_TRUE(Settle([&] { return merged; }));
+        const Player& p = game->Player;
+        EXPECT_EQ(p.Diamond, c.diamond);
+        EXPECT_EQ(p.Star, c.star);
+        EXPECT_EQ(p.ChestStar, c.chestStar);
+        EXPECT_EQ(p.RAT_HighScore, c.highScore);
+        EXPECT_EQ(p.Power_2X, c.power2X);
+        EXPECT_EQ(p.Coin, c.coin);
+        EXPECT_EQ(p.XP, 300);
+        EXPECT_EQ(p.FBSignInGiftPaid.value_or(false), c.giftPaid);
+        EXPECT_EQ(p.CountryCode, "DE");           // the device's
+        EXPECT_FALSE(p.OneSignalId.has_value());  // another phone's push ID is not taken
+        EXPECT_EQ(game->Leaderboard.XP, c.played ? 0 : 300);
+        EXPECT_TRUE(Holds(ProfileDb(), "u1", TreeForm(bv::ToJson(p))));
+        bv::PreferenceStore::Current().DeleteKey("Player");
+    }
+}
+
 TEST_F(ProfileSyncTest, ASavePointOverwritesTheCloudProfileEvenWhenItHoldsMore) {
     Seed(ProfileDb(), "u1", R"({"Coin":900,"XP":999})");
     game->Player.Coin = 55;
@@ -241,6 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"SetTextsStayLocal", With([](Player& p) { p.Name = "Guest123456", p.FBID = "mine"; }),
                   With([](Player& p) { p.Name = "Maria", p.FBID = "theirs"; }), true,
                   With([](Player& p) { p.Name = "Guest123456", p.FBID = "mine"; })},
+        MergeCase{"TheGiftMarkOfEitherCopyStays", Player(3),
+                  With([](Player& p) { p.FBSignInGiftPaid = true; }), false,
+                  With([](Player& p) { p.FBSignInGiftPaid = true; })},
         MergeCase{"PushIdOnlyWhileNotificationsAreOn", Player(3),
                   With([](Player& p) { p.OneSignalId = "os"; }), false, Player(3)},
         MergeCase{"PushIdTakenWhileNotificationsAreOn", Player(3),

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/Settings.h"
 #include "engine/UiComponents.h"
 #include "game/cloud/FBConnection.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
 #include "services/auth/AuthService.h"
+#include "services/database/DatabaseReference.h"
 #include "services/identity/IdentityService.h"
 #include "tests/unit/game/SignInFixture.h"
 
@@ -219,6 +221,42 @@ TEST_F(SplashScreenManagerTest, ASignInWithTheMenuOpenDoesNotReloadIt) {
     EXPECT_TRUE(splash->isSignedIn);
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(engine->ActiveSceneName(), "01_MainMenu");
+}
+
+// The leaderboard entry published at the first sign-in carries the account's name and picture.
+TEST_F(SplashScreenManagerTest, TheFirstSignInPublishesTheAccountsNameAndPicture) {
+    for (const char* method : {"Google", "Facebook"}) {
+        SCOPED_TRACE(method);
+        StartSettled();
+        if (std::string(method) == "Google")
+            SignInWithNewGoogleAccount();
+        else
+            LogInToSocialNetwork();
+        auto user = AuthOf().CurrentUser();
+        ASSERT_TRUE(user.has_value());
+        EXPECT_EQ(user->displayName, "Player 1");
+        const Leaderboard& own = GameManager::instance->Leaderboard;
+        EXPECT_EQ(own.Name, "Player 1");
+        EXPECT_EQ(own.Link.value_or(""), user->photoUrl);
+        std::optional<std::string> published;
+        auto leader =
+            bv::services::ServiceHub::Current().Database("leader", bv::Settings::LeaderDatabaseUrl.Get());
+        ASSERT_TRUE(StepUntil([&] {
+            leader->Reference(user->uid).GetValue(
+                [&](const auto& snapshot, const auto&) { published = snapshot.GetRawJsonValue(); });
+            Settle();
+            return published && published->find("Player 1") != std::string::npos;
+        }));
+        auto entry = bv::FromJsonText<Leaderboard>(*published);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->Name, "Player 1");
+        EXPECT_EQ(entry->Link.value_or(""), user->photoUrl);
+        engine.reset();
+        bv::HttpClient::Shutdown();
+        bv::services::ServiceHub::Close();
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directories(dir.Path());
+    }
 }
 
 TEST_F(SplashScreenManagerTest, TheSignedInAccountNamesTheProfile) {
