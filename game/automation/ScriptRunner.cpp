@@ -1,12 +1,14 @@
 #include "game/automation/ScriptRunner.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "engine/DeviceClock.h"
 #include "engine/Engine.h"
@@ -242,6 +244,12 @@ void RegisterBuiltIns() {
         bv::Random::Seed(seed);
         return true;
     });
+    c.emplace("pace", [](ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
+        if (line.words.size() != 2 || (line.words[1] != "real" && line.words[1] != "fast"))
+            return Usage(error, "pace real|fast");
+        runner.SetRealPace(line.words[1] == "real");
+        return true;
+    });
     c.emplace("wait", [](ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
         auto seconds =
             line.words.size() == 2 ? ParseNumberIn(line.words[1], 0, kMaxWaitSeconds) : std::nullopt;
@@ -319,8 +327,17 @@ ScriptRunner::ScriptRunner(bv::Engine& engine)
 ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Step(int frames) {
-    for (int i = 0; i < frames && !engine_.QuitRequested(); ++i)
+    for (int i = 0; i < frames && !engine_.QuitRequested(); ++i) {
+        if (realPace_) {
+            // Another process (a second game, a server) lives in wall-clock time.
+            auto now = std::chrono::steady_clock::now();
+            if (nextFrame_ > now)
+                std::this_thread::sleep_until(nextFrame_);
+            nextFrame_ = std::max(now, nextFrame_) +
+                         std::chrono::microseconds(static_cast<int64_t>(1e6 / kStepsPerSecond));
+        }
         engine_.Step(1.0 / kStepsPerSecond);
+    }
 }
 
 void ScriptRunner::Advance(double gameSeconds) {

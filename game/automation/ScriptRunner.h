@@ -10,6 +10,7 @@
 // the built-in commands are: seed, wait, tap, answer, expect (scene, text, visible, hidden,
 // pref, no-pref, profile, log, no-log), device-clock, set (profile, pref), state, and restart
 // (close the game and start it again on the same data folder).
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +55,9 @@ class ScriptRunner {
     // Advances game time by stepping the engine; real time follows at the current time scale.
     void Advance(double gameSeconds);
     void Step(int frames);
+    // `pace real`: each frame takes at least 1/60 s of wall-clock time, for scripts that play with
+    // other processes (a second game, a server); `pace fast` (the default) steps as fast as it can.
+    void SetRealPace(bool real) { realPace_ = real; }
     const bv::LogCapture& Capture() const { return *capture_; }
     // The top-most active, interactable button named `name` by node or handler; null if none.
     bv::Button* FindButton(const std::string& name);
@@ -63,4 +67,6 @@ class ScriptRunner {
     bool Execute(const Line& line, std::string& error);
     bv::Engine& engine_;
     std::unique_ptr<bv::LogCapture> capture_;
+    bool realPace_ = false;
+    std::chrono::steady_clock::time_point nextFrame_;
 };

@@ -22,6 +22,7 @@
 #include "services/auth/InProcessAuthService.h"
 #include "services/hub/ServiceHub.h"
 #include "services/identity/InProcessIdentityService.h"
+#include "services/net/ServerConnection.h"
 #include "services/social/InProcessSocialService.h"
 
 SplashScreenManager* SplashScreenManager::instance = nullptr;
@@ -573,6 +574,8 @@ void SplashScreenManager::RegisterNewDeviceCommand() {
 
 void SplashScreenManager::WaitForSignInServices() {
     auto& hub = bv::services::ServiceHub::Current();
+    if (auto* server = hub.Server())
+        server->WaitIdle();
     if (auto* a = dynamic_cast<bv::services::InProcessAuthService*>(&hub.Auth()))
         a->WaitIdle();
     if (auto* i = dynamic_cast<bv::services::InProcessIdentityService*>(&hub.Identity()))

@@ -66,6 +66,8 @@ class ServiceHub {
     PushService& Push();
     AdsService& Ads();
     NetworkTimeService& Time();
+    // The link to brainvoy-server; null when the services are embedded.
+    ServerConnection* Server() { return server_.get(); }
     // The same client, shared with a worker thread that may outlive the hub.
     std::shared_ptr<NetworkTimeService> SharedTime();
 

@@ -158,10 +158,21 @@ size_t ServerConnection::OpenTransfers() const {
     return openTransfers_;
 }
 
+bool ServerConnection::WaitIdle(std::chrono::milliseconds limit) {
+    auto deadline = Clock::now() + limit;
+    while (requests_ > 0) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 void ServerConnection::Request(const std::string& method, const std::string& path, std::string body,
                                Done done, std::optional<std::string> token) {
     auto shared = std::make_shared<std::pair<std::string, Done>>(std::move(body), std::move(done));
     std::string url = baseUrl_ + path;
+    ++requests_;
     Post([this, shared, method, url, token] {
         auto t = std::make_unique<Transfer>();
         t->body = std::move(shared->first);
@@ -262,8 +273,11 @@ void ServerConnection::Finish(Transfer* t, int code) {
             return;
         if (t->callbacks.ended)
             t->callbacks.ended(reply);
-    } else if (t->done) {
-        t->done(reply);
+    } else {
+        // A request made by the callback counts before this one stops counting.
+        if (t->done)
+            t->done(reply);
+        --requests_;
     }
 }
 

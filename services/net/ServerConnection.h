@@ -71,6 +71,9 @@ class ServerConnection {
 
     // Transfers under way (tests).
     size_t OpenTransfers() const;
+    // Blocks (at most `limit`) until no request is under way or queued; streams do not count.
+    // For the automation's `settle`, which makes answers land at repeatable frames.
+    bool WaitIdle(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 
     struct Transfer;
 
@@ -92,6 +95,7 @@ class ServerConnection {
     std::map<uint64_t, Transfer*> streams_;                 // worker only
     std::vector<void*> closing_;                            // closed streams' CURL*, worker only
     std::atomic<size_t> openTransfers_{0};
+    std::atomic<size_t> requests_{0};  // asked and not yet answered (callback run)
     std::thread worker_;
 };
 
