@@ -146,10 +146,15 @@ void ServerConnection::OnTokenChanged(std::function<void()> listener) {
 void ServerConnection::Post(std::function<void()> work, std::chrono::milliseconds delay) {
     {
         std::lock_guard lock(mutex_);
-        if (delay.count() > 0)
+        if (delay.count() > 0) {
             timers_.emplace(Clock::now() + delay, std::move(work));
-        else
-            inbox_.push_back(std::move(work));
+        } else {
+            ++requests_;
+            inbox_.push_back([this, work = std::move(work)] {
+                work();
+                --requests_;
+            });
+        }
     }
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }

@@ -71,7 +71,8 @@ class ServerConnection {
 
     // Transfers under way (tests).
     size_t OpenTransfers() const;
-    // Blocks (at most `limit`) until no request is under way or queued; streams do not count.
+    // Blocks (at most `limit`) until no request is under way and no posted work waits; streams and
+    // delayed work (a reconnection's pause) do not count.
     // For the automation's `settle`, which makes answers land at repeatable frames.
     bool WaitIdle(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 
@@ -95,7 +96,7 @@ class ServerConnection {
     std::map<uint64_t, Transfer*> streams_;                 // worker only
     std::vector<void*> closing_;                            // closed streams' CURL*, worker only
     std::atomic<size_t> openTransfers_{0};
-    std::atomic<size_t> requests_{0};  // asked and not yet answered (callback run)
+    std::atomic<size_t> requests_{0};  // requests not yet answered and posted work not yet run
     std::thread worker_;
 };
 
