@@ -72,7 +72,8 @@ Node* Passport(Node& grid, CategoryManager& manager, const std::string& category
     shine->transform.sizeDelta = {-30, -18};
     Box(*shine, {1, 1, 1, 0.12f}, 22);
 
-    Theme::MakeLabel(*cover, "PassportTxt", "PASSPORT", Theme::SmallSize - 8, {360, 44}, Theme::Accent, false)
+    // Outlined: the yellow would not read on the lighter covers by itself.
+    Theme::MakeLabel(*cover, "PassportTxt", "PASSPORT", Theme::SmallSize - 8, {360, 44}, Theme::Accent)
         ->GetNode()
         ->transform.anchoredPosition = {0, 140};
     Node* frame = Theme::Place(*cover->CreateChild("Frame"), {0.5f, 0.5f}, {0, -4}, {216, 216});

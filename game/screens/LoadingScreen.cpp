@@ -211,13 +211,13 @@ void Build(Node& canvas) {
     manager->LoadingSlider = slider;
     manager->FlyInParts.push_back(progress);
 
-    Node* tip = Theme::MakePanel(canvas, "TipPanel", {920, 250}, true);
+    Node* tip = Theme::MakePanel(canvas, "TipPanel", {920, 250});
     Theme::Place(*tip, {0.5f, 1}, {0, -210}, {920, 250});
     Theme::MakeLabel(*tip, "TipTitle", "DID YOU KNOW?", Theme::SmallSize, {820, 56}, Theme::Accent)
         ->GetNode()
         ->transform.anchoredPosition = {0, 70};
     Theme::MakeLabel(*tip, "TipTxt", kTips[bv::Random::Range(0, static_cast<int>(kTips.size()))],
-                     Theme::SmallSize, {820, 130}, Theme::TextDark, false)
+                     Theme::SmallSize, {820, 130}, Theme::TextLight, false)
         ->GetNode()
         ->transform.anchoredPosition = {0, -30};
     manager->FlyInParts.push_back(tip);
