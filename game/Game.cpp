@@ -22,6 +22,7 @@
 #include "game/screens/MultiGameScreen.h"
 #include "game/screens/OutOfLifeDialog.h"
 #include "game/screens/SettingsDialog.h"
+#include "game/screens/SignOutDialog.h"
 #include "game/screens/SplashScreen.h"
 
 namespace Game {
@@ -35,6 +36,7 @@ void Register(bv::Engine& engine) {
     DailySpinDialog::Register(engine);
     DailyRewardsDialog::Register(engine);
     SettingsDialog::Register(engine);
+    SignOutDialog::Register(engine);
     LoadingScreenUi::Register();
     SceneCommands::Register();
     LeaderboardCommands::Register();

@@ -12,6 +12,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
 #include "game/menus/ModeSelectAnimation.h"
+#include "game/menus/SignOutConfirm.h"
 #include "game/menus/SoundManager.h"
 #include "game/rewards/DailyRewardCheck.h"
 #include "game/rewards/GetServerTime.h"
@@ -350,14 +351,10 @@ void MainMenuManager::ClaimChestReward() {
 }
 
 void MainMenuManager::SignOut() {
-    auto& prefs = bv::PreferenceStore::Current();
-    bv::Log::Info(std::string("Authenticated : ") +
-                  (prefs.HasKey(kAuthenticatedKey) ? prefs.GetString(kAuthenticatedKey) : std::string()));
-    bv::services::ServiceHub::Current().Auth().SignOut();
-    prefs.DeleteKey(kAuthenticatedKey);
-    prefs.Flush();
-    if (GameManager::instance)
-        GameManager::instance->ResetGame();
+    bv::Node* parent = canvas.Get();
+    if (!parent)
+        parent = &bv::Engine::Current().SceneRoot();
+    SignOutConfirm::Open(*parent);
 }
 
 void MainMenuManager::OnSelectTxtColor(bv::Text& text) {

@@ -92,8 +92,8 @@ class MainMenuManager : public bv::Behaviour {
     // The full chest's prize: the chest counter pays ChestTarget stars and "Canvas-Chest" opens.
     // Below the target, or while the prize screen is missing, nothing changes.
     void ClaimChestReward();
-    // Logs the stored method, signs out of the authentication service, deletes "Authenticated"
-    // and resets the game (GameManager::ResetGame) back to "00_Splash"; the local profile stays.
+    // Asks first: opens the sign-out confirmation (SignOutConfirm) on `canvas`, whose confirm
+    // button signs out and returns to "00_Splash"; the local profile stays.
     void SignOut();
     void OnSelectTxtColor(bv::Text& text);
     void OnUnSelectTxtColor(bv::Text& text);

@@ -11,6 +11,7 @@
 #include "game/core/GameManager.h"
 #include "game/menus/MusicCheck.h"
 #include "game/menus/PopupAnimation.h"
+#include "game/menus/SignOutConfirm.h"
 #include "game/menus/SoundCheck.h"
 #include "game/menus/SoundManager.h"
 #include "game/multiplayer/OneSignalManager.h"
@@ -102,14 +103,8 @@ void Settings::SetNotificationState() {
 }
 
 void Settings::OnLogOutClick() {
-    auto& prefs = bv::PreferenceStore::Current();
-    bv::Log::Info(std::string("Authenticated : ") +
-                  (prefs.HasKey(kAuthenticatedKey) ? prefs.GetString(kAuthenticatedKey) : std::string()));
-    bv::services::ServiceHub::Current().Auth().SignOut();
-    prefs.DeleteKey(kAuthenticatedKey);
-    prefs.Flush();
-    if (GameManager::instance)
-        GameManager::instance->ResetGame();
+    bv::Node* parent = GetNode()->Parent();
+    SignOutConfirm::Open(parent ? *parent : *GetNode());
 }
 
 void Settings::PrivacyPolicy() {

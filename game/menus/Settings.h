@@ -14,8 +14,9 @@
 // and synced to the cloud profile for a signed-in user) only by OnClose; closing any other way
 // drops it. OnClose pops the panel out and destroys the dialog 0.2 s later.
 //
-// OnLogOutClick signs out (authentication service, "Authenticated" deleted) and resets the game
-// to "00_Splash"; the local profile stays. Main thread only; the dialog lives with its scene.
+// OnLogOutClick asks first: it opens the sign-out confirmation (SignOutConfirm) over the panel,
+// whose confirm button signs out and returns to "00_Splash"; the local profile stays. Main thread
+// only; the dialog lives with its scene.
 #include "engine/Behaviour.h"
 #include "engine/Node.h"
 #include "engine/UiComponents.h"

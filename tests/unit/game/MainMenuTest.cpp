@@ -530,6 +530,7 @@ TEST_F(MainMenuTest, SignOutReturnsToTheMethodChoiceAndKeepsTheLocalProfile) {
     GameManager::instance->SavePlayer();
 
     ASSERT_TRUE(Tap("SignOutBtn"));
+    ASSERT_TRUE(Tap("SignOutConfirmBtn"));
     EXPECT_TRUE(log.Contains("Authenticated : Guest"));
     EXPECT_EQ(engine->ActiveSceneName(), "00_Splash");
     EXPECT_FALSE(Prefs().HasKey("Authenticated"));

@@ -176,6 +176,7 @@ TEST_F(SettingsPanelTest, SignOutGoesToTheStartUpSceneAndKeepsTheLocalProfile) {
     GameManager::instance->SavePlayer();
 
     ASSERT_TRUE(Tap("LogOutBtn"));
+    ASSERT_TRUE(Tap("SignOutConfirmBtn"));
     EXPECT_TRUE(log.Contains("Authenticated : Guest"));
     EXPECT_EQ(engine->ActiveSceneName(), "00_Splash");
     EXPECT_FALSE(Prefs().HasKey("Authenticated"));
