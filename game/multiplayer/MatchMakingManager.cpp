@@ -41,6 +41,8 @@ void MatchMakingManager::OnEnable() {
     FriendId.clear();
 
     if (GameManager* game = GameManager::instance) {
+        // Whichever way led here, the game this screen prepares is one against one.
+        game->SelectedGameType = GameType::ChallangeMode;
         if (P1_Name)
             P1_Name->text = game->Player.Name.value_or("");
         SetFlag(P1_Flag.Get(), game->Player.CountryCode.value_or(""));
