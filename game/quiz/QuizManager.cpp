@@ -60,8 +60,9 @@ void PauseMusic(bool pause) {
     }
 }
 
-// The bot's delay range by the player's XP, both ends included.
-std::pair<int, int> BotDelay(int xp) {
+}  // namespace
+
+std::pair<int, int> QuizManager::BotDelay(int xp) {
     if (xp < 100)
         return {5, 9};
     if (xp < 250)
@@ -72,6 +73,8 @@ std::pair<int, int> BotDelay(int xp) {
         return {2, 6};
     return {1, 5};
 }
+
+namespace {
 
 std::string SignedInUserId() {
     auto user = bv::services::ServiceHub::Current().Auth().CurrentUser();

@@ -117,6 +117,8 @@ class QuizManager : public bv::Behaviour {
     void OnBotAnswer();
     // The opponent is played by the bot (a bot game, or the opponent fell out of sync).
     static bool AgainstBot();
+    // The bot's answer delay in whole seconds by the player's XP, both ends included.
+    static std::pair<int, int> BotDelay(int xp);
     // Starts the question change (-1: the next question).
     void ChangeQuestion(int index);
     bool IsLastQuestion() const { return CurrentQuestion + 1 >= TotalQuestion; }
