@@ -324,6 +324,12 @@ void BuildRaceOver(Node& node) {
         int highScore = GameManager::instance ? GameManager::instance->Player.RAT_HighScore : 0;
         controller->UpdatePopUpValues(game->TotalCorrectAnswer, highScore, game->StarGained);
     }
+    // Without the doubling offer the two other buttons close up under the stars, on a shorter panel.
+    if (!video->ActiveSelf()) {
+        PlaceAt(*again, 640, {660, 150});
+        PlaceAt(*home, 810, {660, 130});
+        dialog.panel->transform.sizeDelta.y -= 180;
+    }
 }
 
 }  // namespace GameEndDialogs
