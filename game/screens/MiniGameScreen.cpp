@@ -140,7 +140,7 @@ void BuildEntry(Node& canvas, MiniGame& game, MiniGameMain& main) {
     Node* rules = Theme::MakePanel(root, "RulesPanel", {940, 330}, true);
     Theme::Place(*rules, {0.5f, 0}, {0, 1040}, {940, 330});
     const char* lines[] = {"Pick a card on every page: its prize goes to your bank.",
-                           "A DEPORTED card ends the run unless you pay to go on.",
+                           "A DEPORTED card ends the run, unless you pay.",
                            "Every fifth page is gold: no deport cards at all!",
                            "Leave whenever you like and take the bank home."};
     for (int i = 0; i < 4; ++i)
@@ -169,7 +169,10 @@ void BuildEntry(Node& canvas, MiniGame& game, MiniGameMain& main) {
     pops.emplace_back(init);
 
     Node* paid = Theme::Place(*root.CreateChild("PaidPanel"), {0.5f, 0}, {0, 1560}, {900, 360});
-    Theme::MakeLabel(*paid, "NextFreeTxt", "Next free game in the timer above", Theme::SmallSize, {860, 70})
+    Theme::MakeLabel(*paid, "NextFreeTxt", "NEXT FREE GAME IN", Theme::SmallSize, {860, 60}, Theme::Accent)
+        ->GetNode()
+        ->transform.anchoredPosition = {0, 320};
+    Theme::MakeLabel(*paid, "PaidTxt", "Or play again now for 10 diamonds:", Theme::SmallSize, {860, 70})
         ->GetNode()
         ->transform.anchoredPosition = {0, 130};
     Node* paidBtn = Theme::MakeButton(
@@ -177,9 +180,12 @@ void BuildEntry(Node& canvas, MiniGame& game, MiniGameMain& main) {
         Call<MiniGameMain>(&main, [](MiniGameMain& m) { m.OnPlayBtnClick(MiniGameMain::PaidPrice); }),
         Theme::ButtonStyle::Orange, {600, 160});
     paidBtn->transform.anchoredPosition = {0, -20};
-    if (Node* label = paidBtn->Find("Label"))
-        label->transform.anchoredPosition.x = -40;
-    Picture(*Child(*paidBtn, "DiamondIcon", {190, -4}, {84, 84}), "ui/diamond", Theme::Blue);
+    if (Node* label = paidBtn->Find("Label")) {
+        label->transform.anchoredPosition.x = -45;
+        label->transform.sizeDelta.x = 410;
+    }
+    // The button's own picture takes the grey paint; it keeps it at this size.
+    Picture(*Child(*paidBtn, "DiamondIcon", {205, -4}, {80, 80}), "ui/diamond", Theme::Blue);
     main.PlayBtn2 = paidBtn->Get<bv::Image>();
     main.PaidGrey = Theme::Grey;
     main.PaidPanel = paid;
