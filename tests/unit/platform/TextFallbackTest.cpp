@@ -132,6 +132,13 @@ TEST_F(TextFallbackTest, TooLongTextIsCutWithAnEllipsisAtAReadableSize) {
         const TextCache::Rendered* whole = Render(c.text, c.size, 4000, 60);
         EXPECT_GT(whole->width, r->width) << c.text << " was not cut";
     }
+    // Malformed bytes and a very long name from a downloaded table are drawn, cut, never a crash.
+    const TextCache::Rendered* bad = Render("Ana\xff\xc3 \xe2\x82 Lee", 38, 300, 60);
+    ASSERT_NE(bad, nullptr);
+    EXPECT_LE(bad->width, 300);
+    const TextCache::Rendered* huge = Render(std::string(5000, 'W'), 38, 300, 60);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_LE(huge->width, 300);
     // A text that fits is drawn whole, at its size.
     const TextCache::Rendered* fits = Render("Ana", 38, 300, 60);
     EXPECT_EQ(fits->pixelSize, 38);
