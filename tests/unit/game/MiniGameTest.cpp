@@ -82,21 +82,24 @@ TEST(MiniGameDrawTest, DeportSharesOverTenThousandPages) {
     bv::Random::Seed(2027);
     struct Share {
         int first, last;  // a page range
-        double expected;  // the share of deport cards among its cards
+        double expected;  // the chance that a picked card deports
     };
     for (const Share& share : {Share{2, 4, 0.25}, Share{6, 9, 0.5}, Share{11, 14, 0.5}, Share{16, 19, 0.5}}) {
-        int cards = 0, deports = 0;
-        for (int i = 0; i < 10'000; ++i) {
+        SCOPED_TRACE("pages " + std::to_string(share.first) + "-" + std::to_string(share.last));
+        constexpr int kPages = 10'000;
+        // The shuffle places the deport cards anywhere: whichever card the player picks, the share
+        // is the same.
+        std::array<int, 4> deportsAt{};
+        for (int i = 0; i < kPages; ++i) {
             bool diamond = false;
             const int n = share.first + i % (share.last - share.first + 1);
             const auto prizes = MiniGamePlay::DrawPrizes(n, diamond);
-            // A picked card is any of the four with equal chance: its position is uniform.
-            const int picked = bv::Random::Range(0, 4);
-            deports += prizes[picked].IsDeport() ? 1 : 0;
-            ++cards;
+            for (int position = 0; position < 4; ++position)
+                deportsAt[position] += prizes[position].IsDeport() ? 1 : 0;
         }
-        SCOPED_TRACE("pages " + std::to_string(share.first) + "-" + std::to_string(share.last));
-        EXPECT_NEAR(static_cast<double>(deports) / cards, share.expected, 0.02);
+        for (int position = 0; position < 4; ++position)
+            EXPECT_NEAR(static_cast<double>(deportsAt[position]) / kPages, share.expected, 0.02)
+                << "card " << position;
     }
 }
 
