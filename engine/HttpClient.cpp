@@ -1,6 +1,7 @@
 #include "engine/HttpClient.h"
 
 #include <curl/curl.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -52,6 +53,9 @@ HttpClient::LocalHandler FindLocalHost(const std::string& url) {
     return best ? best->handler : HttpClient::LocalHandler{};
 }
 
+// Buffers from this size up are mapped on their own and returned to the system when freed.
+constexpr int kLargeBufferBytes = 128 * 1024;
+
 std::atomic<long> connectTimeoutMs{10000};
 std::atomic<long> totalTimeoutMs{30000};
 
@@ -62,6 +66,7 @@ struct Job {
     bool picture = false;
     std::shared_ptr<HttpRequest> request;
     std::string url;
+    HttpClient::PictureShaper shape;
 };
 
 // The address for logs and errors: no user name or password, no query, no fragment.
@@ -197,6 +202,14 @@ class Pool {
         Log::RemoveSink(-1);
         Resources::Root();
         curl_global_init(CURL_GLOBAL_DEFAULT);
+#ifdef M_MMAP_THRESHOLD
+        // A downloaded picture passes through buffers of a megabyte on the workers (the file, its
+        // decoded pixels, a crop) before the small picture that is kept. glibc raises its mmap
+        // threshold after each such buffer is freed, so later ones would come from the workers'
+        // heaps and stay resident after use (+13 MB for a list of 100 friends' pictures); a fixed
+        // threshold hands every large buffer back to the system when it is freed.
+        mallopt(M_MMAP_THRESHOLD, kLargeBufferBytes);
+#endif
     }
     ~Pool() {
         Stop();
@@ -274,6 +287,8 @@ class Pool {
                 outcome.picture = Resources::DecodePicture(
                     {reinterpret_cast<const std::uint8_t*>(outcome.body.data()), outcome.body.size()},
                     SafeUrl(job.url));
+                if (outcome.picture && job.shape)
+                    outcome.picture = job.shape(*outcome.picture);
                 if (!outcome.picture)
                     outcome.error =
                         job.method + " " + SafeUrl(job.url) + " failed: the picture could not be decoded";
@@ -306,9 +321,10 @@ Pool& ThePool() {
 }
 
 HttpClient::RequestPtr Submit(std::string method, const std::string& url, std::string body,
-                              std::vector<std::string> headers, bool picture) {
+                              std::vector<std::string> headers, bool picture,
+                              HttpClient::PictureShaper shape = {}) {
     auto request = std::make_shared<HttpRequest>();
-    Job job{std::move(method), std::move(body), std::move(headers), picture, request, url};
+    Job job{std::move(method), std::move(body), std::move(headers), picture, request, url, std::move(shape)};
     ThePool().Submit(std::move(job));
     return request;
 }
@@ -342,6 +358,10 @@ HttpClient::RequestPtr HttpClient::Get(const std::string& url) {
 
 HttpClient::RequestPtr HttpClient::GetPicture(const std::string& url) {
     return Submit("GET", url, {}, {}, true);
+}
+
+HttpClient::RequestPtr HttpClient::GetPicture(const std::string& url, PictureShaper shape) {
+    return Submit("GET", url, {}, {}, true, std::move(shape));
 }
 
 HttpClient::RequestPtr HttpClient::Post(const std::string& url, std::string body,

@@ -81,8 +81,15 @@ class HttpClient {
     using RequestPtr = std::shared_ptr<HttpRequest>;
     using LocalHandler = std::function<LocalHttpResponse(const LocalHttpRequest&)>;
 
+    // Turns a decoded picture into the one delivered, on the worker (a crop, a shrink to the
+    // drawn size); nullptr fails the request as an undecodable picture would.
+    using PictureShaper = std::function<PicturePtr(const Picture&)>;
+
     static RequestPtr Get(const std::string& url);
     static RequestPtr GetPicture(const std::string& url);
+    // As GetPicture, with the decoded picture passed through `shape` on the worker, so only the
+    // shaped picture is ever kept.
+    static RequestPtr GetPicture(const std::string& url, PictureShaper shape);
     // `headers` are "Name: value" lines; one holding a line break fails the request (no header injection).
     static RequestPtr Post(const std::string& url, std::string body, std::vector<std::string> headers = {});
 

@@ -5,6 +5,7 @@
 
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
+#include "engine/PictureOps.h"
 #include "engine/Settings.h"
 #include "engine/SingleInstance.h"
 #include "game/cloud/SplashScreenManager.h"
@@ -40,21 +41,14 @@ std::optional<std::string> TextField(const bv::Json& object, const char* key) {
     return std::nullopt;
 }
 
-// The top-left corner of the downloaded picture, at most kPictureSide square.
-bv::PicturePtr Corner(const bv::Picture& source, const std::string& name) {
-    int width = std::min(source.width, kPictureSide);
-    int height = std::min(source.height, kPictureSide);
-    if (width <= 0 || height <= 0 || source.rgba.size() < size_t(source.width) * source.height * 4)
+// The top-left 500 x 500 of the downloaded picture, shrunk to the size friends are drawn at.
+bv::PicturePtr FriendPicture(const bv::Picture& downloaded, const std::string& name) {
+    bv::Picture corner = bv::CropPicture(downloaded, 0, 0, kPictureSide, kPictureSide);
+    if (corner.Empty())
         return nullptr;
-    auto corner = std::make_shared<bv::Picture>();
-    corner->width = width;
-    corner->height = height;
-    corner->name = name;
-    corner->rgba.resize(size_t(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        std::copy_n(source.rgba.begin() + (size_t(y) * source.width * 4), size_t(width) * 4,
-                    corner->rgba.begin() + size_t(y) * width * 4);
-    return corner;
+    auto picture = std::make_shared<bv::Picture>(bv::ShrinkPicture(corner, FBConnection::DrawnPictureSide));
+    picture->name = name;
+    return picture;
 }
 
 }  // namespace
@@ -203,8 +197,9 @@ void FBConnection::LoadImgFromId(const std::string& id, std::function<void(bv::P
 }
 
 bv::Task FBConnection::LoadImgEnumerator(std::string id, std::function<void(bv::PicturePtr)> callback) {
-    auto request = bv::HttpClient::GetPicture(bv::Settings::SocialGraphHost.Get() + id +
-                                              "/picture?width=512&height=512");
+    auto request = bv::HttpClient::GetPicture(
+        bv::Settings::SocialGraphHost.Get() + id + "/picture?width=512&height=512",
+        [id](const bv::Picture& downloaded) { return FriendPicture(downloaded, id); });
     // The wait holds a plain pointer (the frame keeps the request): GCC 12 releases a captured
     // shared pointer of an awaited temporary once too often.
     const bv::HttpRequest* pending = request.get();
@@ -213,12 +208,8 @@ bv::Task FBConnection::LoadImgEnumerator(std::string id, std::function<void(bv::
         bv::Log::Error("LoadImgEnumerator Error: " + request->Error() + " Id: " + id);
         co_return;
     }
-    bv::PicturePtr downloaded = request->Picture();
-    bv::PicturePtr picture;
-    if (downloaded)
-        picture = Corner(*downloaded, id);
     if (callback)
-        callback(std::move(picture));
+        callback(request->Picture());
 }
 
 void FBConnection::Invite() {

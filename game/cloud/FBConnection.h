@@ -59,9 +59,14 @@ class FBConnection : public BaseManager {
     void FetchFBFriends();
     // Opens the invitation dialog for friends who do not play yet; nothing when logged out.
     void Invite();
-    // Downloads the 512 x 512 profile picture of `id` and hands its 500 x 500 top-left corner to
-    // `callback` (a null picture when the answer was no picture). A failed download is logged
-    // and the callback is not called. The download is a task of this manager.
+    // Friends' pictures are kept at this side (pixels), the largest they are drawn at in a list,
+    // so a full friends list of pictures costs about 6.5 MB instead of 100 MB.
+    static constexpr int DrawnPictureSide = 128;
+
+    // Downloads the 512 x 512 profile picture of `id` and hands its 500 x 500 top-left corner,
+    // shrunk to DrawnPictureSide on the download's worker, to `callback`. A failed download (or
+    // an answer that is no picture) is logged and the callback is not called. The download is a
+    // task of this manager.
     void LoadImgFromId(const std::string& id, std::function<void(bv::PicturePtr)> callback);
     void SignOut();
     // Applies a friends answer of the graph service (what FetchFBFriends' request hands back).

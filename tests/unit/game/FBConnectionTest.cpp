@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/PictureOps.h"
+#include "engine/Settings.h"
+
 #include "game/cloud/SplashScreenManager.h"
 #include "game/core/GameManager.h"
 #include "services/social/SocialService.h"
@@ -72,7 +75,7 @@ TEST_F(FBConnectionTest, LoginSignsInToTheGameAndListsTheFirstHundredFriendsWhoP
         EXPECT_EQ(line.find(token->tokenString), std::string::npos) << line;
 }
 
-TEST_F(FBConnectionTest, EachFriendsPictureFollowsAsThe500SquareCornerOfThePortrait) {
+TEST_F(FBConnectionTest, EachFriendsPictureFollowsAsThePortraitsCornerAtTheDrawnSize) {
     WriteFriends(3);
     StartSettled();
     LogInToSocialNetwork();
@@ -86,10 +89,20 @@ TEST_F(FBConnectionTest, EachFriendsPictureFollowsAsThe500SquareCornerOfThePortr
         return true;
     }));
     for (const auto& user : *fb->FriendsList) {
-        EXPECT_EQ(user->UserImage->width, 500);
-        EXPECT_EQ(user->UserImage->height, 500);
+        EXPECT_EQ(user->UserImage->width, FBConnection::DrawnPictureSide);
+        EXPECT_EQ(user->UserImage->height, FBConnection::DrawnPictureSide);
         EXPECT_EQ(user->UserImage->name, user->facebook_user_id);
     }
+    // The portrait as downloaded: its 500 x 500 top-left corner, shrunk, is what the friend holds.
+    const auto& first = *fb->FriendsList->front();
+    auto full = bv::HttpClient::GetPicture(bv::Settings::SocialGraphHost.Get() + first.facebook_user_id +
+                                           "/picture?width=512&height=512");
+    ASSERT_TRUE(StepUntil([&] { return full->Done(); }));
+    ASSERT_TRUE(full->Ok());
+    EXPECT_EQ(full->Picture()->width, 512);
+    bv::Picture expected =
+        bv::ShrinkPicture(bv::CropPicture(*full->Picture(), 0, 0, 500, 500), FBConnection::DrawnPictureSide);
+    EXPECT_EQ(first.UserImage->rgba, expected.rgba);
 }
 
 TEST_F(FBConnectionTest, TheKeptLoginIsUsedQuietlyAfterARestart) {
@@ -153,8 +166,9 @@ TEST_F(FBConnectionTest, APictureThatCannotBeDownloadedIsLoggedAndNotHandedOn) {
     fb->LoadImgFromId("999999", [&](bv::PicturePtr) { ++calls; });
     ASSERT_TRUE(StepUntil([&] { return calls == 1 && log.Contains("LoadImgEnumerator Error: "); }));
     ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->width, 500);
-    EXPECT_EQ(picture->rgba.size(), 500u * 500 * 4);
+    EXPECT_EQ(picture->width, FBConnection::DrawnPictureSide);
+    EXPECT_EQ(picture->rgba.size(),
+              size_t(FBConnection::DrawnPictureSide) * FBConnection::DrawnPictureSide * 4);
     EXPECT_TRUE(log.Contains(" Id: 999999"));
     Frames(10);
     EXPECT_EQ(calls, 1);
