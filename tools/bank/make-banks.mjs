@@ -305,6 +305,9 @@ function add(c, kind, id, question, link, correct, wrong, source, about = c) {
 }
 const NEAR = 9; // wrong options come from this many nearest candidates
 const picture = (dir, code) => fs.existsSync(path.join(root, 'assets', dir, `${code}.png`));
+for (const dir of ['outlines', 'locator']) {
+  if (!fs.existsSync(path.join(root, 'assets', dir))) throw new Error(`assets/${dir} is missing: run maps/make-question-pictures.mjs first`);
+}
 const sovereignFlag = (c) => fix.flagOfSovereign[c.code] !== undefined;
 const names = (list) => list.map((o) => o.name);
 const placeQuestion = (c, text) => (c.isTerritory ? text.replace('country', 'place') : text);
