@@ -17,6 +17,7 @@
 #include "game/cloud/FBConnection.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
+#include "game/multiplayer/MatchMakingManager.h"
 #include "game/rewards/GetServerTime.h"
 #include "game/screens/SplashScreen.h"
 #include "services/auth/InProcessAuthService.h"
@@ -510,9 +511,16 @@ bv::Task SplashScreenManager::MenuHandOver(std::string method) {
     if (!profileMerged_)
         bv::Log::Error("The cloud profile did not answer in time; the menu opens with the local one");
     auto& engine = bv::Engine::Current();
-    // The matchmaking screen takes the friends list itself when it asked for the sign-in.
-    if (engine.ActiveSceneName() == "02_MatchMaking")
+    // A sign-in the matchmaking screen asked for hands it the friends list instead of the menu.
+    if (MatchMakingManager::Instance) {
+        co_await bv::Until([] {
+            return !MatchMakingManager::Instance ||
+                   (FBConnection::Instance && FBConnection::Instance->FriendsList);
+        });
+        if (MatchMakingManager::Instance && FBConnection::Instance && FBConnection::Instance->FriendsList)
+            MatchMakingManager::Instance->LoadFriendsList(*FBConnection::Instance->FriendsList);
         co_return;
+    }
     if (engine.ActiveSceneName() != "01_MainMenu") {
         co_await bv::While([this] { return LoadingSlider && LoadingSlider->Value() < 1; });
         LevelManager::instance->LoadLevel("01_MainMenu");

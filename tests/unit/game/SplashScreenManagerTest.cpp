@@ -205,6 +205,34 @@ TEST_F(SplashScreenManagerTest, ALinkRefusedForAnotherUsersCredentialLeavesTheGi
     EXPECT_TRUE(GameManager::instance->FBSignInGift);
 }
 
+TEST_F(SplashScreenManagerTest, ASocialSignInFromMatchmakingHandsThatScreenTheFriends) {
+    WriteFriends(2);
+    StartSettled();
+    ASSERT_TRUE(Tap("GuestBtn"));
+    Settle();
+    ASSERT_EQ(engine->ActiveSceneName(), "01_MainMenu");
+    LevelManager::instance->LoadLevel("02_MatchMaking");
+    Frames(2);
+    ASSERT_EQ(engine->ActiveSceneName(), "02_MatchMaking");
+    ASSERT_TRUE(Tap("FacebookBtn"));
+    Settle();
+    ASSERT_TRUE(Tap("SocialNewAccount"));
+    Settle();
+    ASSERT_TRUE(Tap("SocialContinue"));
+    Settle();
+    Frames(10);
+    Settle();
+    EXPECT_EQ(engine->ActiveSceneName(), "02_MatchMaking");
+    EXPECT_EQ(bv::PreferenceStore::Current().GetString("Authenticated"), "Facebook");
+    ASSERT_TRUE(FBConnection::Instance->FriendsList.has_value());
+    bv::Node* rows = engine->Find("FriendParent");
+    ASSERT_NE(rows, nullptr);
+    int shown = 0;
+    for (const auto& row : rows->Children())
+        shown += row->Name() == "FriendRow" && row->ActiveInHierarchy();
+    EXPECT_EQ(shown, 2);
+}
+
 TEST_F(SplashScreenManagerTest, ASignInWithTheMenuOpenDoesNotReloadIt) {
     StartSettled();
     ASSERT_TRUE(Tap("GuestBtn"));
