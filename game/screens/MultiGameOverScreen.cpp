@@ -251,13 +251,17 @@ void Build(Node& canvas) {
     bar->transform.scale = {0, 1};
     m->LoadingBar = bar;
 
-    Node* buttons = Theme::Place(*screen->CreateChild("ButtonPanel"), {0.5f, 0}, {0, 1480}, {1000, 420});
+    Node* buttons = Theme::Place(*screen->CreateChild("ButtonPanel"), {0.5f, 0}, {0, 1470}, {1000, 560});
     Node* rematch = PressButton(*buttons, *m, "RevengeBtn", "REMATCH", "OnRevengeBtnClick",
                                 Theme::ButtonStyle::Green, {620, 160});
     rematch->transform.anchoredPosition = {0, 110};
     Node* other = PressButton(*buttons, *m, "ChallangeBtn", "NEW OPPONENT", "OnChallangeBtnClick",
                               Theme::ButtonStyle::Blue, {620, 150});
     other->transform.anchoredPosition = {0, -70};
+    Node* menu = Theme::MakeButton(*buttons, "MenuBtn", "MAIN MENU", "OnClose(true)",
+                                   Call(self, [](MultiplayerGameOver& s) { s.OnClose(true); }),
+                                   Theme::ButtonStyle::Orange, {520, 130});
+    menu->transform.anchoredPosition = {0, -230};
     m->ButtonPanel = buttons;
 
     Node* close =

@@ -8,8 +8,8 @@
 // "Player2" ("P1_Pic", "P1_Flag", "P1_Name", score panel "P1_ScorePanel" with "P1_Score" and the
 // correct answers "P1_XP", the loss mark "P1_Lose"; the same with "P2_"), the "VSTag" with
 // "VSTagTxt" and the "Line" between them, the waiting bar "LoadingBar" with the countdown
-// "TimerTxt", and "ButtonPanel" with "RevengeBtn" (OnRevengeBtnClick) and "ChallangeBtn"
-// (OnChallangeBtnClick). Dialogs: the rematch request "ChallangePopUp" (text
+// "TimerTxt", and "ButtonPanel" with "RevengeBtn" (OnRevengeBtnClick), "ChallangeBtn"
+// (OnChallangeBtnClick) and "MenuBtn" (OnClose(true)). Dialogs: the rematch request "ChallangePopUp" (text
 // "ChallangedPopUpTxt", "AcceptBtn" OnRevengeBtnClick, "ChallangeBtn" OnChallangeBtnClick,
 // "CloseBtn" OnClose(true)) and the refusal "ChallangeDeclinedPopUp" (text
 // "ChallangeDeclinedPopUpTxt", "NewOpponentBtn" OnChallangeBtnClick, "HomeBtn" and "CloseBtn"

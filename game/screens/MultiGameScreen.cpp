@@ -90,7 +90,7 @@ void BuildMarkers(Node& canvas, QuizManager& qm) {
 // The opponent's mark on an option: a small portrait at its right end.
 void AddOpponentMark(bv::Button& option) {
     Node& node = *option.GetNode();
-    Node* mark = Theme::Place(*node.CreateChild("OpponentMark"), {1, 0.5f}, {-70, 0}, {104, 104});
+    Node* mark = Theme::Place(*node.CreateChild("OpponentMark"), {1, 0.5f}, {-175, 0}, {96, 96});
     mark->SetSiblingIndex(1);
     Theme::MakeShape(*mark, bv::Image::Shape::Circle, Theme::Outline);
     Node* halo = Theme::MakeFill(*mark, "Ring", 5);

@@ -177,6 +177,28 @@ TEST_F(FriendChallengeTest, WithNotificationsSwitchedOffNothingIsSentOrShown) {
     EXPECT_TRUE(push->TakeDue(friendPushId, GameUtcNow() + 60).empty());
 }
 
+TEST_F(FriendChallengeTest, ASignInStartedOnTheMatchmakingScreenFillsItsFriendsTab) {
+    WriteFriends(2);
+    StartOnMainMenu();
+    LevelManager::instance->LoadLevel("02_MatchMaking");
+    Seconds(0.5);
+    EXPECT_TRUE(Visible("FBLoginPanel"));
+    EXPECT_FALSE(Visible("FriendPanel"));
+    ASSERT_TRUE(Tap("FacebookBtn"));
+    EXPECT_TRUE(MatchMakingManager::Instance->lockButton);
+    Settle();
+    ASSERT_TRUE(Tap("SocialNewAccount"));
+    Settle();
+    ASSERT_TRUE(Tap("SocialContinue"));
+    Settle();
+    ASSERT_TRUE(Within(5, [&] { return FriendRow(kFriendId) != nullptr; }));
+    EXPECT_TRUE(InScene("02_MatchMaking")) << "the sign-in stays on this screen";
+    EXPECT_FALSE(Visible("FBLoginPanel"));
+    EXPECT_TRUE(Visible("FriendPanel"));
+    Seconds(4);
+    EXPECT_FALSE(MatchMakingManager::Instance->lockButton) << "unlocked 4 s after the press";
+}
+
 TEST(ChallengeText, TheChallengersIdIsTheTextBetweenTheBrackets) {
     struct Row {
         const char* text;
