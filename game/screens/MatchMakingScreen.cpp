@@ -24,8 +24,9 @@ namespace {
 
 constexpr float kPlayersY = 720;
 constexpr float kCardSize = 300;
-// How far above a card's centre its portrait sits.
-constexpr float kPortraitLift = 55;
+// The VS disc this far above the cards' centre: level with the portraits before a search, between
+// the two cards during one.
+constexpr float kPortraitLift = 40;
 
 template <class Action>
 std::function<void()> Call(bv::Ref<MatchMakingManager> self, Action action) {
@@ -134,7 +135,7 @@ void BuildPlayers(Node& canvas, MatchMakingManager& m) {
     m.Player2 = two.root, m.P2_Pic = two.pic, m.P2_Flag = two.flag, m.P2_Name = two.name,
     m.P2_Text = two.text;
 
-    bv::Image* vs = MatchCards::MakeVersus(*players, 210, "VSTimer");
+    bv::Image* vs = MatchCards::MakeVersus(*players, 180, "VSTimer");
     // Level with the portraits before the search, between them during it.
     vs->GetNode()->transform.anchoredPosition = {0, kPortraitLift};
     m.VS = vs;
