@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Node.h"
+#include "engine/Touches.h"
 #include "platform/NodeGeometry.h"
 
 namespace bv::platform {
@@ -61,6 +62,7 @@ void PointerRouter::PointerDown(Vec2 point) {
         auto call = downButton_->onPointerDown;
         call();
     }
+    Touches::Feed(TouchPhase::Began, point);
 }
 
 void PointerRouter::PointerMove(Vec2 point) {
@@ -72,6 +74,7 @@ void PointerRouter::PointerMove(Vec2 point) {
         // The content follows the finger: moving up shows what lies further down.
         downScroll_->ScrollBy({lastPoint_.x - point.x, lastPoint_.y - point.y});
     lastPoint_ = point;
+    Touches::Feed(TouchPhase::Moved, point);
 }
 
 void PointerRouter::PointerUp(Vec2 point) {
@@ -83,6 +86,7 @@ void PointerRouter::PointerUp(Vec2 point) {
     pressed_ = dragging_ = false;
     downButton_.Reset();
     downScroll_.Reset();
+    Touches::Feed(TouchPhase::Ended, point);
     if (!button)
         return;
     if (button->onPointerUp) {

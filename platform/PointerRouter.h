@@ -11,7 +11,8 @@
 // released over the same button, moved less than DragThreshold from where it went down and the
 // button (and its CanvasGroups) are interactable, its click. Moving further makes the gesture a
 // drag: it scrolls the nearest scroll view at or above the element first hit and clicks nothing.
-// The wheel scrolls the scroll view under the point. Main thread only.
+// The wheel scrolls the scroll view under the point. Every press, move and release also goes to
+// the screens' touch listeners (bv::Touches), wherever it lands. Main thread only.
 #include "engine/Math.h"
 #include "engine/UiComponents.h"
 

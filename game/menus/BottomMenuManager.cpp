@@ -40,6 +40,12 @@ void BottomMenuManager::OnEnable() {
     if (bv::Node* look = HomeActive.Get())
         look->transform.anchoredPosition = LookEnd;
     UpdateState();
+    // Canvas pixels (y down) read as screen pixels with y up.
+    bv::Touches::Listen(*this, [this](bv::TouchPhase phase, bv::Vec2 at) { OnTouch(phase, {at.x, -at.y}); });
+}
+
+void BottomMenuManager::OnDisable() {
+    bv::Touches::StopListening(*this);
 }
 
 void BottomMenuManager::OnLeaderboardBtnClick(int page) {

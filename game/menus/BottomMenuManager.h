@@ -14,7 +14,9 @@
 // ended. The pressed button shows its active look, which rises from (0, -44) to (0, 33) in
 // 0.2 s; the other three show their inactive looks.
 //
-// Swipes: OnTouch takes the touches of the screen (positions in screen pixels, y up). A
+// Swipes: OnTouch takes the touches of the screen (positions in screen pixels, y up); while the
+// menu is shown it listens to every touch (bv::Touches: the window's drags and the automation's
+// `swipe` alike). A
 // horizontal move longer than SWIPE_THRESHOLD and longer than the vertical one goes one page
 // left or right (through the matching button operation), never past page 0 or page 3; vertical
 // swipes are only logged. Times are game time; tasks and tweens end with the menu. Main thread.
@@ -24,6 +26,7 @@
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Task.h"
+#include "engine/Touches.h"
 #include "engine/UiComponents.h"
 
 class BottomMenuManager : public bv::Behaviour {
@@ -49,6 +52,7 @@ class BottomMenuManager : public bv::Behaviour {
     float SWIPE_THRESHOLD = 20;
 
     void OnEnable() override;
+    void OnDisable() override;
 
     void OnLeaderboardBtnClick(int page);
     void OnShopBtnClick(int page);
@@ -61,7 +65,7 @@ class BottomMenuManager : public bv::Behaviour {
     // 0 leaderboard, 1 shop, 3 missions, any other index the home page.
     bv::Node* GetScreen(int index) const;
 
-    enum class TouchPhase { Began, Moved, Ended };
+    using TouchPhase = bv::TouchPhase;
     void OnTouch(TouchPhase phase, bv::Vec2 position);
 
   private:

@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/Figure.h"
 #include "engine/Node.h"
+#include "engine/Touches.h"
 #include "engine/UiComponents.h"
 #include "game/automation/ScriptRunner.h"
 #include "game/core/GameManager.h"
@@ -531,14 +532,13 @@ bool Swipe(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& er
         error = "expected the main menu's bottom bar, found none";
         return false;
     }
-    bv::Ref<BottomMenuManager> bar(bars.front());
-    const Vec2 start{540, 960};
-    using Phase = BottomMenuManager::TouchPhase;
-    const std::pair<Phase, float> steps[] = {{Phase::Began, 0}, {Phase::Moved, 0.5f}, {Phase::Ended, 1}};
+    // The touches a finger makes (canvas pixels, y down), fed as the window feeds a drag.
+    const Vec2 canvas = runner.GetEngine().CanvasSize();
+    const Vec2 start{canvas.x / 2, canvas.y / 2};
+    const std::pair<bv::TouchPhase, float> steps[] = {
+        {bv::TouchPhase::Began, 0}, {bv::TouchPhase::Moved, 0.5f}, {bv::TouchPhase::Ended, 1}};
     for (const auto& [phase, part] : steps) {
-        if (!bar)
-            break;
-        bar->OnTouch(phase, {start.x + move.x * part, start.y + move.y * part});
+        bv::Touches::Feed(phase, {start.x + move.x * part, start.y - move.y * part});
         runner.Step(1);
     }
     return true;

@@ -10,19 +10,17 @@
 #include <optional>
 #include <string>
 
-#include "engine/BackKey.h"
 #include "engine/Log.h"
-#include "platform/PointerRouter.h"
 #include "platform/sdl/GlProbe.h"
 #include "platform/sdl/NodeRenderer.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/WindowInput.h"
 
 namespace bv::platform {
 namespace {
 
 constexpr double FrameSeconds = 1.0 / 60;
 constexpr double LongestStep = 1.0 / 15;
-constexpr float WheelStep = 120;  // canvas pixels per wheel notch
 
 struct SdlSession {
     bool video = false;
@@ -159,22 +157,18 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     {
         SdlAudio audio;
         NodeRenderer renderer(sdlRenderer);
-        PointerRouter pointer(engine);
-        SDL_FingerID finger = 0;
-        bool fingerDown = false;
-
-        // Window coordinates (points) to canvas pixels: high-DPI outputs have more pixels than points.
-        auto toCanvas = [&](float x, float y) {
-            int ww = 1, wh = 1, ow = 1, oh = 1;
-            SDL_GetWindowSize(window, &ww, &wh);
-            SDL_GetRendererOutputSize(sdlRenderer, &ow, &oh);
-            return renderer.OutputToCanvas({x * ow / float(ww), y * oh / float(wh)});
-        };
-        auto fingerToCanvas = [&](float nx, float ny) {
-            int ww = 1, wh = 1;
-            SDL_GetWindowSize(window, &ww, &wh);
-            return toCanvas(nx * ww, ny * wh);
-        };
+        WindowInput input(
+            engine, renderer,
+            [window] {
+                int w = 1, h = 1;
+                SDL_GetWindowSize(window, &w, &h);
+                return Vec2{float(w), float(h)};
+            },
+            [sdlRenderer] {
+                int w = 1, h = 1;
+                SDL_GetRendererOutputSize(sdlRenderer, &w, &h);
+                return Vec2{float(w), float(h)};
+            });
 
         if (engine.ActiveSceneIndex() < 0 && engine.SceneCount() > 0)
             engine.LoadScene(0);
@@ -185,59 +179,10 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
         while (running && !engine.QuitRequested()) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
-                switch (e.type) {
-                    case SDL_QUIT:
-                        running = false;
-                        break;
-                    case SDL_MOUSEBUTTONDOWN:
-                        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-                            pointer.PointerDown(toCanvas(e.button.x, e.button.y));
-                        break;
-                    case SDL_MOUSEMOTION:
-                        if (e.motion.which != SDL_TOUCH_MOUSEID)
-                            pointer.PointerMove(toCanvas(e.motion.x, e.motion.y));
-                        break;
-                    case SDL_MOUSEBUTTONUP:
-                        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-                            pointer.PointerUp(toCanvas(e.button.x, e.button.y));
-                        break;
-                    case SDL_MOUSEWHEEL: {
-                        int mx = 0, my = 0;
-                        SDL_GetMouseState(&mx, &my);
-                        float dy = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
-                        float dx = e.wheel.preciseX * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
-                        // Wheel up shows what lies above: back towards the content's start.
-                        pointer.Wheel(toCanvas(float(mx), float(my)), {dx * WheelStep, -dy * WheelStep});
-                        break;
-                    }
-                    case SDL_FINGERDOWN:
-                        if (!fingerDown) {
-                            fingerDown = true, finger = e.tfinger.fingerId;
-                            pointer.PointerDown(fingerToCanvas(e.tfinger.x, e.tfinger.y));
-                        }
-                        break;
-                    case SDL_FINGERMOTION:
-                        if (fingerDown && e.tfinger.fingerId == finger)
-                            pointer.PointerMove(fingerToCanvas(e.tfinger.x, e.tfinger.y));
-                        break;
-                    case SDL_FINGERUP:
-                        if (fingerDown && e.tfinger.fingerId == finger) {
-                            fingerDown = false;
-                            pointer.PointerUp(fingerToCanvas(e.tfinger.x, e.tfinger.y));
-                        }
-                        break;
-                    case SDL_KEYDOWN:
-                        if (!e.key.repeat && (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
-                                              e.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
-                            BackKey::Press();
-                        break;
-                    case SDL_WINDOWEVENT:
-                        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                            pointer.Cancel(), fingerDown = false;
-                        break;
-                    default:
-                        break;
-                }
+                if (e.type == SDL_QUIT)
+                    running = false;
+                else
+                    input.Handle(e);
             }
             Uint64 now = SDL_GetPerformanceCounter();
             double dt = std::clamp((now - last) * tick, 0.0, LongestStep);
