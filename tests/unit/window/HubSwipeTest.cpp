@@ -3,7 +3,7 @@
 // a page change runs.
 #include "game/core/LevelManager.h"
 #include "game/menus/BottomMenuManager.h"
-#include "tests/window/WindowFixture.h"
+#include "tests/unit/window/WindowFixture.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ TEST_F(HubSwipeTest, ADragOfThreeHundredPointsGoesOnePageAndADragDuringTheChange
         {{-300, 0}, BottomMenuManager::MissionPage},  // the last page: no further
         {{300, 0}, BottomMenuManager::HomePage},
         {{300, 0}, BottomMenuManager::ShopPage},
-        {{0, -300}, BottomMenuManager::ShopPage},   // vertical: only logged
-        {{-8, 0}, BottomMenuManager::ShopPage},     // below the threshold
+        {{0, -300}, BottomMenuManager::ShopPage},  // vertical: only logged
+        {{-8, 0}, BottomMenuManager::ShopPage},    // below the threshold
         {{300, 40}, BottomMenuManager::LeaderboardPage},
         {{300, 0}, BottomMenuManager::LeaderboardPage},  // the first page: no further
     };
