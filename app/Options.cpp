@@ -20,7 +20,8 @@ const char* const kUsage =
     "  --device-time SECONDS    where the device clock starts (headless)\n"
     "  --settings FILE          settings layered over content/settings.json\n"
     "  --set KEY=VALUE          one setting\n"
-    "  --size WxH               window size\n";
+    "  --size WxH               window size; headless, the screen the game lays out for and\n"
+    "                           its screenshots' size\n";
 
 namespace {
 

@@ -61,7 +61,10 @@ void RegisterWindowCommands() {
                 error = "screenshot needs a file name";
                 return false;
             }
-            if (!bv::platform::SaveScreenshot(runner.GetEngine(), line.Rest(1))) {
+            bv::Vec2 screen = runner.GetEngine().ScreenSize();
+            bool sized = screen.x > 0 && screen.y > 0;
+            if (!bv::platform::SaveScreenshot(runner.GetEngine(), line.Rest(1), sized ? int(screen.x) : 540,
+                                              sized ? int(screen.y) : 960)) {
                 error = "could not write the screenshot " + line.Rest(1);
                 return false;
             }
@@ -77,13 +80,15 @@ void RegisterWindowCommands() {
 }
 
 int RunHeadless(bv::Engine& engine, const Options& o) {
+    // The screen a headless run lays its canvas out for and takes its screenshots at.
+    engine.SetScreenSize({float(o.width), float(o.height)});
     // Headless, the device clock runs with the engine's time from where it was told to start.
     bv::DeviceClock::StartVirtual(o.deviceTime ? *o.deviceTime : bv::DeviceClock::SystemLocalSeconds());
     if (!o.script.empty()) {
         ScriptRunner runner(engine);  // before the first scene, so its log is seen too
         engine.LoadScene(0);
         int result = runner.RunFile(o.script);
-        if (!o.screenshot.empty() && !bv::platform::SaveScreenshot(engine, o.screenshot))
+        if (!o.screenshot.empty() && !bv::platform::SaveScreenshot(engine, o.screenshot, o.width, o.height))
             return result == 0 ? 1 : result;
         return result;
     }

@@ -41,6 +41,21 @@ bool Engine::HasCurrent() {
     return current != nullptr;
 }
 
+Vec2 Engine::CanvasSize() const {
+    const Vec2 need{ReferenceSize.x, ReferenceSize.y + topStrip_};
+    if (screenSize_.x <= 0 || screenSize_.y <= 0 || screenSize_.x > screenSize_.y)
+        return need;
+    const float aspect = screenSize_.x / screenSize_.y;
+    if (aspect < need.x / need.y)
+        return {need.x, need.x / aspect};  // taller than the reference: more height
+    return {need.y * aspect, need.y};      // wider: more width
+}
+
+Rect Engine::SceneRect() const {
+    Vec2 canvas = CanvasSize();
+    return {0, topStrip_, canvas.x, canvas.y - topStrip_};
+}
+
 void Engine::RegisterScene(const std::string& name, SceneBuilder build) {
     scenes_.push_back({name, std::move(build)});
 }

@@ -17,6 +17,7 @@
 
 #include "engine/Math.h"
 #include "engine/Node.h"
+#include "engine/Picture.h"
 #include "engine/Scheduler.h"
 #include "engine/TweenManager.h"
 
@@ -38,9 +39,29 @@ class Engine {
     Scheduler& GetScheduler() { return scheduler_; }
     TweenManager& Tweens() { return tweens_; }
 
-    // The reference canvas every scene is laid out on (portrait 1080 x 1920).
-    Vec2 CanvasSize() const { return canvasSize_; }
-    void SetCanvasSize(Vec2 size) { canvasSize_ = size; }
+    // Every screen is designed on the portrait reference of 1080 x 1920 canvas pixels.
+    static constexpr Vec2 ReferenceSize{1080, 1920};
+
+    // The canvas the scenes are laid out on. It takes the shape of the screen it is shown on,
+    // keeping at least the reference size below the top strip: a taller portrait screen (20:9,
+    // 21:9) gives a taller canvas, a wider one (a tablet) a wider canvas, so the pictures fill it
+    // with no bars; a landscape screen shows the portrait canvas centred (the renderer draws the
+    // backdrop beside it). Without a screen size (tests, before the window opens) the canvas is
+    // the reference size plus the strip.
+    Vec2 CanvasSize() const;
+    // The screen in pixels: the window's output, or the size a headless run renders at.
+    void SetScreenSize(Vec2 pixels) { screenSize_ = pixels; }
+    Vec2 ScreenSize() const { return screenSize_; }
+    // Canvas pixels at the top kept for a banner: the scene root lays out below them (SceneRect),
+    // the persistent objects over the whole canvas. 0 when no banner is shown.
+    void SetTopStrip(float height) { topStrip_ = height > 0 ? height : 0; }
+    float TopStrip() const { return topStrip_; }
+    // Where the scene root lies on the canvas: all of it below the top strip.
+    Rect SceneRect() const;
+    // A picture drawn over the whole screen behind the canvas where the canvas does not cover it
+    // (landscape), so the sides show the game's theme rather than bars.
+    void SetBackdrop(PicturePtr picture) { backdrop_ = std::move(picture); }
+    const PicturePtr& Backdrop() const { return backdrop_; }
 
     void RegisterScene(const std::string& name, SceneBuilder build);
     int SceneCount() const { return static_cast<int>(scenes_.size()); }
@@ -99,7 +120,9 @@ class Engine {
 
     Scheduler scheduler_;
     TweenManager tweens_;
-    Vec2 canvasSize_{1080, 1920};
+    Vec2 screenSize_{0, 0};
+    float topStrip_ = 0;
+    PicturePtr backdrop_;
     std::vector<Scene> scenes_;
     std::vector<Prefab> prefabs_;
     std::unique_ptr<Node> sceneRoot_;

@@ -159,7 +159,12 @@ Rect Node::LocalRect(const Rect& parent) const {
 
 Rect Node::WorldRect() const {
     if (!parent_) {
-        Vec2 canvas = Engine::HasCurrent() ? Engine::Current().CanvasSize() : Vec2{1080, 1920};
+        if (!Engine::HasCurrent())
+            return {0, 0, Engine::ReferenceSize.x, Engine::ReferenceSize.y};
+        Engine& engine = Engine::Current();
+        if (this == &engine.SceneRoot())
+            return engine.SceneRect();
+        Vec2 canvas = engine.CanvasSize();
         return {0, 0, canvas.x, canvas.y};
     }
     return LocalRect(parent_->WorldRect());

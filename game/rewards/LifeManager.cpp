@@ -1,6 +1,7 @@
 #include "game/rewards/LifeManager.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/UiComponents.h"
@@ -12,11 +13,14 @@ int LifeManager::nextLife = 0;
 
 namespace {
 
+// Every "LifeAmount" of the screen: a dialog's count and the screen's own show the same value.
 void ShowLifeAmount() {
     if (!bv::Engine::HasCurrent())
         return;
-    if (bv::Node* node = bv::Engine::Current().Find("LifeAmount"))
-        if (auto* text = node->Get<bv::Text>())
+    std::vector<bv::Text*> texts;
+    bv::Engine::Current().SceneRoot().GetAllInChildren(texts, false);
+    for (bv::Text* text : texts)
+        if (text->GetNode()->Name() == "LifeAmount")
             text->text = std::to_string(LifeManager::Life);
 }
 

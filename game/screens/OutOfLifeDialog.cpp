@@ -61,6 +61,8 @@ void Build(bv::Node& node) {
                                counter,      caption->GetNode(), timer->GetNode()};
     auto* countdown = node.Add<LifeCountdown>();
     countdown->timerText = timer;
+    // The dialog's own count follows every change, a life regenerated while it is open included.
+    countdown->countText = counter->Find("LifeAmount")->Get<bv::Text>();
     countdown->format = LifeCountdown::Format::Dialog;
     controller->countdown = countdown;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/Engine.h"
 #include "engine/Picture.h"
 #include "engine/Resources.h"
 #include "game/menus/PopupAnimation.h"
@@ -153,6 +154,9 @@ bool Theme::UsePicture(Image& image, const std::string& name) {
 
 Node* Theme::MakeBackground(Node& parent, const std::string& name) {
     static const bv::PicturePtr background = BackgroundPicture();
+    // Also what a landscape window shows beside the portrait canvas.
+    if (bv::Engine::HasCurrent())
+        bv::Engine::Current().SetBackdrop(background);
     Node* node = Theme::MakeFill(parent, name);
     auto* image = node->Add<Image>();
     image->SetPicture(background, "theme/background");

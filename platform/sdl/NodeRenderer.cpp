@@ -68,6 +68,7 @@ void NodeRenderer::Draw(Engine& engine) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     Vec2 canvas = engine.CanvasSize();
+    outputCanvas_ = canvas;
     scale_ = (w > 0 && h > 0 && canvas.x > 0 && canvas.y > 0) ? std::min(w / canvas.x, h / canvas.y) : 1;
     canvasToOutput_ = Affine::Translate({(w - canvas.x * scale_) / 2, (h - canvas.y * scale_) / 2}) *
                       Affine::Scale({scale_, scale_});
@@ -85,6 +86,7 @@ void NodeRenderer::Draw(Engine& engine) {
             target_ = surface;
     }
     pendingClear_ = true;
+    backdrop_ = engine.Backdrop();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);  // untextured shapes blend
 
     Layout::Apply(engine.SceneRoot());
@@ -111,6 +113,19 @@ void NodeRenderer::ClearOnce() {
     SDL_SetRenderDrawColor(renderer_, Byte(bars.r), Byte(bars.g), Byte(bars.b), 255);
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    // Where the canvas leaves the output uncovered the backdrop shows, dimmed so the canvas stands
+    // out from it.
+    Vec2 canvasEnd = canvasToOutput_.Apply({outputCanvas_.x, outputCanvas_.y});
+    Vec2 canvasStart = canvasToOutput_.Apply({0, 0});
+    bool uncovered = canvasStart.x > 0.5f || canvasStart.y > 0.5f || canvasEnd.x < outputW_ - 0.5f ||
+                     canvasEnd.y < outputH_ - 0.5f;
+    if (backdrop_ && uncovered) {
+        if (SDL_Texture* texture = TextureOf(backdrop_)) {
+            SDL_SetTextureColorMod(texture, 150, 150, 150);
+            SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+        }
+    }
     if (clipped) {
         SDL_Rect r{static_cast<int>(std::floor(clip_.x)), static_cast<int>(std::floor(clip_.y)),
                    static_cast<int>(std::ceil(clip_.w)), static_cast<int>(std::ceil(clip_.h))};

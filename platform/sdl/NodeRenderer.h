@@ -1,8 +1,9 @@
 #pragma once
 // Draws an engine's node tree with an SDL renderer: the scene root, then the persistent root,
 // children in sibling order, inactive nodes skipped. The reference canvas is scaled to fit the
-// output and centred (bars around it in the letterbox colour). Each node draws its Image
-// (picture or shape, tinted, filled) then its Text; CanvasGroup alphas multiply down the tree,
+// output and centred; where it leaves the output uncovered (a landscape window) the engine's
+// backdrop picture is drawn over the whole output, dimmed, else the letterbox colour shows. Each node draws
+// its Image (picture or shape, tinted, filled) then its Text; CanvasGroup alphas multiply down the tree,
 // scale and rotation apply about the pivot and carry over to children, scroll views clip their
 // content. Layout::Apply runs on both roots before drawing.
 //
@@ -116,6 +117,8 @@ class NodeRenderer {
     bool pendingClear_ = false;
     int outputW_ = 0, outputH_ = 0;
     Affine canvasToOutput_;
+    Vec2 outputCanvas_;    // the canvas size of the frame being drawn
+    PicturePtr backdrop_;  // the engine's backdrop for this frame
     float scale_ = 1;
     bool clipOn_ = false;
     Rect clip_;

@@ -172,6 +172,11 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
 
         if (engine.ActiveSceneIndex() < 0 && engine.SceneCount() > 0)
             engine.LoadScene(0);
+        {
+            int outW = 0, outH = 0;
+            SDL_GetRendererOutputSize(sdlRenderer, &outW, &outH);
+            engine.SetScreenSize({float(outW), float(outH)});
+        }
         renderer.Draw(engine);  // lays out the first frame so early input maps correctly
         Uint64 last = SDL_GetPerformanceCounter();
         const double tick = 1.0 / SDL_GetPerformanceFrequency();
@@ -187,6 +192,9 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
             Uint64 now = SDL_GetPerformanceCounter();
             double dt = std::clamp((now - last) * tick, 0.0, LongestStep);
             last = now;
+            int outW = 0, outH = 0;
+            SDL_GetRendererOutputSize(sdlRenderer, &outW, &outH);
+            engine.SetScreenSize({float(outW), float(outH)});
             engine.Step(dt);
             renderer.Draw(engine);
             SDL_RenderPresent(sdlRenderer);

@@ -19,16 +19,46 @@ struct Promotion {
     const char* title;
     const char* body;
     const char* picture;
+    const char* action;  // the call to action
+    unsigned colour;     // the creative's own colour
 };
 
-// The game's own modes and features, shown in turn.
+// The game's own modes and features, shown in turn. No creative names a game's result, so none
+// can read as one (an ad after a lost game never says "YOU WIN!").
 constexpr Promotion kPromotions[] = {
-    {"Race Against Time", "45 seconds, every continent. How far can you get?", "ui/star"},
-    {"Challenge a friend", "Seven questions, ten seconds each. Who knows the world better?", "ui/result_win"},
-    {"Spin the wheel", "A free spin every hour: coins, diamonds and power-ups.", "ui/wheel"},
-    {"Daily rewards", "Come back every day for a bigger prize.", "ui/chest_closed"},
-    {"Classic mode", "Ten questions of one continent and a chest at the end of the track.", "ui/coin"},
+    {"Race Against Time", "45 seconds, every continent. How far can you get?", "ui/star", "RACE NOW",
+     0x7C3AED},
+    {"Challenge a friend", "Seven questions, ten seconds each. Who knows the world better?", "ui/diamond",
+     "CHALLENGE", 0x0E7490},
+    {"Spin the wheel", "A free spin every hour: coins, diamonds and power-ups.", "ui/wheel", "SPIN",
+     0xC2410C},
+    {"Daily rewards", "Come back every day for a bigger prize.", "ui/chest_closed", "CLAIM", 0x15803D},
+    {"Classic mode", "Ten questions of one continent and a chest at the end of the track.", "ui/coin",
+     "PLAY NOW", 0x1D4ED8},
 };
+
+const Color kCallToAction = Color::Rgb(0xFBBF24);
+const Color kCallToActionInk = Color::Rgb(0x3B1D00);
+
+// The creative's picture, or a disc in the call-to-action colour where the picture is missing.
+void AddPicture(Node& node, const Promotion& promotion) {
+    auto* image = node.Add<Image>();
+    image->preserveAspect = true;
+    image->raycastTarget = false;
+    if (!image->SetPicture(promotion.picture))
+        image->shape = Image::Shape::Circle, image->color = kCallToAction;
+}
+
+// The call to action: a pill drawn in the creative (the whole ad is what takes the tap).
+void AddCallToAction(Node& parent, const Promotion& promotion, Vec2 anchor, Vec2 offset, Vec2 size,
+                     int fontSize) {
+    Node& pill = ui::Panel(parent, "HouseAdAction", anchor, offset, size, kCallToAction, size.y / 2);
+    pill.Get<Image>()->raycastTarget = false;
+    Text& label = ui::Label(pill, "HouseAdActionText", {0.5f, 0.5f}, {0, 0}, size - Vec2{20, 10},
+                            promotion.action, fontSize, kCallToActionInk);
+    label.bold = true;
+    label.bestFit = true;
+}
 
 using Life = std::shared_ptr<int>;
 
@@ -99,20 +129,21 @@ struct Overlay {
         Node& root = *Engine::Current().PersistentRoot().CreateChild("HouseAd");
         root.transform.Stretch();
         ui::Cover(root, "HouseAdShade", Color::Rgb(0x101828, 0.96f));
-        Node& card =
-            ui::Panel(root, "HouseAdCard", {0.5f, 0.5f}, {0, 0}, {940, 1300}, Color::Rgb(0x1D4ED8), 40);
-        Node& picture = ui::Box(card, "HouseAdPicture", {0.5f, 0}, {0, 380}, {520, 520});
-        auto* image = picture.Add<Image>();
-        image->preserveAspect = true;
-        image->raycastTarget = false;
-        if (!image->SetPicture(promotion.picture))
-            image->shape = Image::Shape::Circle, image->color = Color::Rgb(0xFBBF24);
-        ui::Label(card, "HouseAdTitle", {0.5f, 0}, {0, 760}, {860, 110}, promotion.title, 64,
+        Node& card = ui::Panel(root, "HouseAdCard", {0.5f, 0.5f}, {0, 0}, {940, 1300},
+                               Color::Rgb(promotion.colour), 40);
+        // A lighter stage behind the picture, as an ad's key art.
+        Node& stage =
+            ui::Panel(card, "HouseAdStage", {0.5f, 0}, {0, 330}, {820, 560}, Color::Rgb(0xFFFFFF, 0.14f), 32);
+        stage.Get<Image>()->raycastTarget = false;
+        AddPicture(ui::Box(stage, "HouseAdPicture", {0.5f, 0.5f}, {0, 0}, {460, 460}), promotion);
+        ui::Label(card, "HouseAdTitle", {0.5f, 0}, {0, 710}, {860, 110}, promotion.title, 64,
                   Color::Rgb(0xFFFFFF))
             .bold = true;
-        ui::Label(card, "HouseAdBody", {0.5f, 0}, {0, 900}, {820, 180}, promotion.body, 40,
-                  Color::Rgb(0xE0E7FF));
-        ui::Label(card, "HouseAdTag", {0.5f, 1}, {0, -80}, {820, 60}, "Brainvoy", 34, Color::Rgb(0xBFDBFE));
+        ui::Label(card, "HouseAdBody", {0.5f, 0}, {0, 840}, {820, 160}, promotion.body, 40,
+                  Color::Rgb(0xF1F5F9));
+        AddCallToAction(card, promotion, {0.5f, 1}, {0, -200}, {560, 130}, 52);
+        ui::Label(card, "HouseAdTag", {0.5f, 1}, {0, -70}, {820, 60}, "Ad \u00b7 Brainvoy", 30,
+                  Color::Rgb(0xFFFFFF, 0.75f));
         overlay.countdown =
             &ui::Label(root, "AdCountdown", {1, 0}, {-110, 110}, {120, 120}, "", 56, Color::Rgb(0xFFFFFF));
         Button& close = ui::MakeButton(root, "AdClose", {0, 0}, {130, 110}, {200, 110}, closeText,
@@ -254,15 +285,17 @@ class HouseBanner : public BannerAd, FullScreenAd {
                 AdPosition position)
         : FullScreenAd(std::move(core), std::move(unitId)), size_(size * 3), position_(position) {}
     ~HouseBanner() {
-        if (Node* strip = strip_.Get(); strip && Engine::HasCurrent())
+        if (Node* strip = strip_.Get(); strip && Engine::HasCurrent()) {
             Engine::Current().Destroy(*strip);
+            Reserve(false);
+        }
     }
     void Load() override {
         StartLoad(
             [this] {
                 promotion_ = &core_->NextPromotion();
-                if (Text* text = strip_ ? strip_->Find("HouseBannerText")->Get<Text>() : nullptr)
-                    text->text = Caption();
+                if (strip_)
+                    Dress();
                 if (events.loaded)
                     events.loaded();
             },
@@ -274,22 +307,63 @@ class HouseBanner : public BannerAd, FullScreenAd {
         if (!strip_)
             Build();
         strip_->SetActive(true);
+        Reserve(true);
     }
     void Hide() override {
         if (strip_)
             strip_->SetActive(false);
+        Reserve(false);
     }
 
   private:
-    std::string Caption() const { return std::string(promotion_->title) + ": " + promotion_->body; }
+    // A top banner keeps its strip of the canvas: the scene lays out below it while it shows.
+    void Reserve(bool shown) {
+        if (position_ == AdPosition::Top && Engine::HasCurrent())
+            Engine::Current().SetTopStrip(shown ? size_.y : 0);
+    }
+    // The creative: the picture, the headline over a line of its text, the call to action.
+    void Dress() {
+        Node* creative = strip_ ? strip_->Find("HouseBannerCreative") : nullptr;
+        if (!creative || !promotion_)
+            return;
+        creative->Get<Image>()->color = Color::Rgb(promotion_->colour);
+        std::vector<Node*> old;
+        for (auto& child : creative->Children())
+            if (child->Name() != "HouseBannerOpen")
+                old.push_back(child.get());
+        for (Node* child : old)
+            Engine::Current().DestroyImmediate(*child);
+        const float h = size_.y;
+        AddPicture(ui::Box(*creative, "HouseBannerPicture", {0, 0.5f}, {h / 2 + 6, 0}, {h - 24, h - 24}),
+                   *promotion_);
+        const float textWidth = size_.x - h - 300;
+        Text& title = ui::Label(*creative, "HouseBannerText", {0, 0.5f}, {h + 10 + textWidth / 2, -26},
+                                {textWidth, 56}, promotion_->title, 40, Color::Rgb(0xFFFFFF));
+        title.bold = true;
+        title.bestFit = true;
+        Text& body = ui::Label(*creative, "HouseBannerBody", {0, 0.5f}, {h + 10 + textWidth / 2, 30},
+                               {textWidth, 50}, promotion_->body, 28, Color::Rgb(0xF1F5F9));
+        body.bestFit = true;
+        AddCallToAction(*creative, *promotion_, {1, 0.5f}, {-140, 0}, {250, h - 50}, 34);
+        if (Node* open = creative->Find("HouseBannerOpen"))
+            open->SetAsLastSibling();
+    }
     void Build() {
         bool top = position_ == AdPosition::Top;
-        Node& strip = ui::Panel(Engine::Current().PersistentRoot(), "HouseBanner", {0.5f, top ? 0.f : 1.f},
-                                {0, top ? size_.y / 2 : -size_.y / 2}, size_, Color::Rgb(0x1D4ED8), 0);
-        Text& text = ui::Label(strip, "HouseBannerText", {0.5f, 0.5f}, {0, 0}, size_ - Vec2{30, 20},
-                               Caption(), 34, Color::Rgb(0xFFFFFF));
-        text.bestFit = true;
-        Node& open = *strip.CreateChild("HouseBannerOpen");
+        Node& root = Engine::Current().PersistentRoot();
+        // The strip spans the canvas; the creative keeps the banner's own size in its middle.
+        Node& strip = *root.CreateChild("HouseBanner");
+        auto& t = strip.transform;
+        t.anchorMin = {0, top ? 1.f : 0.f};
+        t.anchorMax = {1, top ? 1.f : 0.f};
+        t.pivot = {0.5f, top ? 1.f : 0.f};
+        t.anchoredPosition = {0, 0};
+        t.sizeDelta = {0, size_.y};
+        auto* band = strip.Add<Image>();
+        band->color = Color::Rgb(0x0F172A);
+        Node& creative =
+            ui::Panel(strip, "HouseBannerCreative", {0.5f, 0.5f}, {0, 0}, size_, Color::Rgb(0x1D4ED8), 0);
+        Node& open = *creative.CreateChild("HouseBannerOpen");
         open.transform.Stretch();
         open.Add<Button>()->SetHandler("OnBannerClick", [this] {
             if (!showing_)
@@ -298,6 +372,7 @@ class HouseBanner : public BannerAd, FullScreenAd {
                     [this] { events.closed ? events.closed() : void(); });
         });
         strip_ = &strip;
+        Dress();
     }
 
     Vec2 size_;

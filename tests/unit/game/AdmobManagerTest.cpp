@@ -71,12 +71,18 @@ TEST_F(AdmobManagerTest, ALoadedBannerShowsItselfAtTheTopAndCanBeHiddenAndShownA
     ASSERT_TRUE(Shown("HouseBanner"));
     bv::Node* banner = engine->Find("HouseBanner");
     EXPECT_FLOAT_EQ(banner->WorldRect().y, 0.f);  // the top edge of the canvas
-    EXPECT_EQ(banner->transform.sizeDelta, (bv::Vec2{960, 150}));
+    EXPECT_EQ(engine->Find("HouseBannerCreative")->transform.sizeDelta, (bv::Vec2{960, 150}));
+    // Its strip is kept from the scene, which lays out below it while it shows.
+    EXPECT_EQ(engine->TopStrip(), 150.f);
+    EXPECT_FLOAT_EQ(engine->SceneRoot().WorldRect().y, 150.f);
 
     Ads().HideBanner();
     EXPECT_FALSE(Shown("HouseBanner"));
+    EXPECT_EQ(engine->TopStrip(), 0.f);
+    EXPECT_FLOAT_EQ(engine->SceneRoot().WorldRect().y, 0.f);
     Ads().ShowBanner();
     EXPECT_TRUE(Shown("HouseBanner"));
+    EXPECT_EQ(engine->TopStrip(), 150.f);
 }
 
 TEST_F(AdmobManagerTest, TheInterstitialShowsClosesThroughItsCloseControlAndLoadsTheNextAtOnce) {

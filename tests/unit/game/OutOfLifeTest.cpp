@@ -17,6 +17,7 @@
 #include "game/ads/AdmobManager.h"
 #include "game/cloud/SplashScreenManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
 #include "game/rewards/LifeCountdown.h"
 #include "game/rewards/LifeManager.h"
 #include "services/auth/AuthService.h"
@@ -77,6 +78,32 @@ TEST_F(OutOfLifeTest, TheTimerCountsDownAndReadsFullOnceTheLivesAreBack) {
     EXPECT_EQ(Text("timer"), "FULL");
     EXPECT_EQ(Text("LifeAmount"), "10");
     EXPECT_FALSE(dialog->GetNode()->Get<LifeCountdown>()->IsInvoking("UpdateCountdown"));
+}
+
+// The dialog opened over a screen with its own lives counter (the category screen's): a life
+// that comes back while it is open shows on both counters alike.
+TEST_F(OutOfLifeTest, ALifeRegainedWhileOpenShowsOnEveryCounterOfTheScreen) {
+    StartWith(0, 0);
+    LevelManager::instance->LoadLevel("05_Category");
+    Frames(2);
+    LifeManager::nextLife = LifeManager::UnixTimestamp() + 2;
+    bv::Node* canvas = engine->SceneRoot().Children().front().get();
+    ASSERT_NE(engine->Instantiate(OutOfLife::Resource, *canvas), nullptr);
+    Frames(1);
+    std::vector<bv::Text*> texts;
+    auto counters = [&] {
+        texts.clear();
+        engine->SceneRoot().GetAllInChildren(texts, false);
+        std::vector<std::string> shown;
+        for (bv::Text* text : texts)
+            if (text->GetNode()->Name() == "LifeAmount")
+                shown.push_back(text->text);
+        return shown;
+    };
+    EXPECT_EQ(counters(), (std::vector<std::string>{"0", "0"}));
+    Seconds(3);
+    EXPECT_EQ(LifeManager::Life, 1);
+    EXPECT_EQ(counters(), (std::vector<std::string>{"1", "1"}));
 }
 
 TEST_F(OutOfLifeTest, AtTheCapItReadsFullAtOnce) {

@@ -133,8 +133,12 @@ TEST_F(HouseAdsServiceTest, TheBannerShowsWhenLoadedAndOpensAPromotionWhenTapped
     EXPECT_EQ(screen.Visible("HouseBanner"), nullptr);
     screen.Seconds(0.6);
     ASSERT_NE(screen.Visible("HouseBanner"), nullptr);
-    EXPECT_EQ(screen.Visible("HouseBanner")->transform.sizeDelta, (Vec2{960, 150}));
+    EXPECT_EQ(screen.Visible("HouseBannerCreative")->transform.sizeDelta, (Vec2{960, 150}));
+    // A creative: its picture, headline, a line of text and the call to action.
     EXPECT_NE(screen.TextOf("HouseBannerText"), "");
+    EXPECT_NE(screen.TextOf("HouseBannerBody"), "");
+    EXPECT_NE(screen.TextOf("HouseAdActionText"), "");
+    EXPECT_NE(screen.Visible("HouseBannerPicture"), nullptr);
 
     ASSERT_TRUE(screen.Tap("HouseBannerOpen"));
     screen.Frames(1);

@@ -15,7 +15,9 @@
 #include "game/leaderboard/LeaderboardManager.h"
 #include "game/menus/BottomMenuManager.h"
 #include "game/menus/MainMenuManager.h"
+#include "platform/NodeGeometry.h"
 #include "platform/TextFit.h"
+#include "platform/sdl/NodeRenderer.h"
 #include "platform/sdl/OffscreenFrame.h"
 #include "tests/unit/game/SignInFixture.h"
 
@@ -93,8 +95,16 @@ class LeaderboardWindowTest : public SignInFixture {
         return items;
     }
 
-    // The window pixels of a canvas rectangle (the frame is half the 1080 x 1920 canvas).
+    // A canvas rectangle in the frame's pixels, as the last frame drew the canvas (the banner's
+    // strip above the scene makes the canvas taller than the reference).
+    bv::Rect Out(bv::Rect r) {
+        const bv::platform::Affine& map = frame.Renderer().CanvasToOutput();
+        bv::Vec2 a = map.Apply({r.x, r.y}), b = map.Apply({r.x + r.w, r.y + r.h});
+        return {a.x * 2, a.y * 2, (b.x - a.x) * 2, (b.y - a.y) * 2};
+    }
+    // The window pixels of a canvas rectangle.
     std::vector<bv::platform::OffscreenFrame::Pixel> Crop(bv::Rect r) {
+        r = Out(r);
         std::vector<bv::platform::OffscreenFrame::Pixel> out;
         for (int y = int(r.y / 2); y < int((r.y + r.h) / 2); ++y)
             for (int x = int(r.x / 2); x < int((r.x + r.w) / 2); ++x)
@@ -106,6 +116,7 @@ class LeaderboardWindowTest : public SignInFixture {
         int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1, count = 0;
     };
     Ink InkOf(bv::Rect r) {
+        r = Out(r);
         Ink ink;
         auto ground = frame.At(int(r.x / 2), int(r.y / 2));
         for (int y = int(r.y / 2); y < int((r.y + r.h) / 2); ++y)
@@ -171,7 +182,7 @@ TEST_F(LeaderboardWindowTest, TenPlayersOfMixedScriptsAreDrawnWithGlyphsAndEvery
         if (item->GetNode()->Name() != "Place1" && item->GetNode()->Name() != "Place2" &&
             item->GetNode()->Name() != "Place3") {
             EXPECT_LT(ink.right, score.left - 2) << name << " touches its score";
-            EXPECT_LE(ink.right, int((nameBox.x + nameBox.w) / 2)) << name;
+            EXPECT_LE(ink.right, int((Out(nameBox).x + Out(nameBox).w) / 2)) << name;
         }
     }
 }
