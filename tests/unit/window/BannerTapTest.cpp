@@ -50,8 +50,8 @@ class BannerTapTest : public WindowFixture {
             bv::Vec2 at = input->ToCanvas(WindowPoint(*button));
             EXPECT_GE(at.y, strip) << button->GetNode()->Name() << " lies under the banner strip";
             auto hit = bv::platform::PointerRouter::HitTest(*engine, at);
-            EXPECT_EQ(hit.button, button) << button->GetNode()->Name() << " at " << at.x << "," << at.y << " hit "
-                                          << (hit.node ? hit.node->Name() : "nothing");
+            EXPECT_EQ(hit.button, button) << button->GetNode()->Name() << " at " << at.x << "," << at.y
+                                          << " hit " << (hit.node ? hit.node->Name() : "nothing");
             ++checked;
         }
         return checked;
