@@ -48,8 +48,11 @@ void ResolutionAdjustment::SetScreenAspectSource(std::function<float()> source) 
 float ResolutionAdjustment::ScreenAspect() {
     if (AspectSource())
         return AspectSource()();
-    Vec2 canvas = bv::Engine::HasCurrent() ? bv::Engine::Current().CanvasSize() : Vec2{1080, 1920};
-    return canvas.x / canvas.y;
+    // The real screen: a landscape window shows a portrait canvas, so the canvas would not tell.
+    Vec2 screen = bv::Engine::HasCurrent() ? bv::Engine::Current().ScreenSize() : Vec2{};
+    if (screen.x <= 0 || screen.y <= 0)
+        screen = bv::Engine::HasCurrent() ? bv::Engine::Current().CanvasSize() : bv::Engine::ReferenceSize;
+    return screen.x / screen.y;
 }
 
 Setting ResolutionAdjustment::ClassOf(float a) {

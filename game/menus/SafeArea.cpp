@@ -22,8 +22,11 @@ void SafeArea::SetScreenSource(std::function<Screen()> source) {
 SafeArea::Screen SafeArea::CurrentScreen() {
     if (Source())
         return Source()();
-    bv::Vec2 canvas = bv::Engine::HasCurrent() ? bv::Engine::Current().CanvasSize() : bv::Vec2{1080, 1920};
-    return {canvas, {0, 0, canvas.x, canvas.y}};
+    // The real screen, all of it safe (the platform reports no cut-outs); the canvas without one.
+    bv::Vec2 screen = bv::Engine::HasCurrent() ? bv::Engine::Current().ScreenSize() : bv::Vec2{};
+    if (screen.x <= 0 || screen.y <= 0)
+        screen = bv::Engine::HasCurrent() ? bv::Engine::Current().CanvasSize() : bv::Engine::ReferenceSize;
+    return {screen, {0, 0, screen.x, screen.y}};
 }
 
 void SafeArea::Update() {

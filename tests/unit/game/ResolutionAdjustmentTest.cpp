@@ -148,3 +148,54 @@ TEST_F(ResolutionFixture, GridCellsAndZeroOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a test's own source the class comes from the real screen, not from the canvas (which
+// stays portrait in a landscape window): an 18:9 phone, a landscape window, a 9:16 phone.
+TEST(ResolutionScreenTest, TheClassComesFromTheScreenSize) {
+    bv::Engine engine;
+    struct Case {
+        bv::Vec2 screen;
+        Setting expected;
+    } cases[] = {
+        {{1080, 2160}, Setting::IPHONEX},
+        {{1920, 1080}, Setting::IPAD},
+        {{1080, 1920}, Setting::TV},
+        {{1125, 2436}, Setting::IPHONE},
+    };
+    for (const Case& c : cases) {
+        engine.SetScreenSize(c.screen);
+        EXPECT_EQ(ResolutionAdjustment::ClassOf(ResolutionAdjustment::ScreenAspect()), c.expected)
+            << c.screen.x << "x" << c.screen.y;
+    }
+}
+
+// The canvas keeps the reference size below the banner's strip and takes the screen's shape.
+TEST(ResolutionScreenTest, TheCanvasTakesTheScreensShape) {
+    bv::Engine engine;
+    struct Case {
+        bv::Vec2 screen;
+        float strip;
+        bv::Vec2 canvas;
+    } cases[] = {
+        {{0, 0}, 0, {1080, 1920}},             // no screen yet: the reference
+        {{540, 960}, 0, {1080, 1920}},         // 9:16
+        {{1080, 2400}, 0, {1080, 2400}},       // 20:9: taller
+        {{1080, 2520}, 150, {1080, 2520}},     // 21:9 with the banner: tall enough already
+        {{1536, 2048}, 0, {1440, 1920}},       // 3:4 tablet: wider
+        {{540, 960}, 150, {1164.375f, 2070}},  // 9:16 with the banner: the scene keeps 1920
+        {{1920, 1080}, 0, {1080, 1920}},       // landscape: the portrait canvas, centred
+    };
+    for (const Case& c : cases) {
+        engine.SetScreenSize(c.screen);
+        engine.SetTopStrip(c.strip);
+        bv::Vec2 canvas = engine.CanvasSize();
+        EXPECT_NEAR(canvas.x, c.canvas.x, 0.01f) << c.screen.x << "x" << c.screen.y;
+        EXPECT_NEAR(canvas.y, c.canvas.y, 0.01f) << c.screen.x << "x" << c.screen.y;
+        EXPECT_GE(engine.SceneRect().h, bv::Engine::ReferenceSize.y);
+        EXPECT_EQ(engine.SceneRect().y, c.strip);
+    }
+}
+
+}  // namespace
