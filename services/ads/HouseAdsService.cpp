@@ -285,10 +285,10 @@ class HouseBanner : public BannerAd, FullScreenAd {
                 AdPosition position)
         : FullScreenAd(std::move(core), std::move(unitId)), size_(size * 3), position_(position) {}
     ~HouseBanner() {
-        if (Node* strip = strip_.Get(); strip && Engine::HasCurrent()) {
+        if (Node* strip = strip_.Get(); strip && Engine::HasCurrent())
             Engine::Current().Destroy(*strip);
+        if (strip_.Get() || promotion_)
             Reserve(false);
-        }
     }
     void Load() override {
         StartLoad(
