@@ -12,11 +12,13 @@
 #include "backend/auth/AuthBackend.h"
 #include "backend/database/DatabaseRegistry.h"
 #include "backend/matchmaking/Matchmaker.h"
+#include "backend/push/PushBackend.h"
 #include "server/AccessLog.h"
 #include "server/AuthApi.h"
 #include "server/DatabaseApi.h"
 #include "server/HttpServer.h"
 #include "server/Metrics.h"
+#include "server/PushApi.h"
 #include "server/SecurityRules.h"
 #include "server/SessionCache.h"
 
@@ -32,6 +34,7 @@ struct BrainvoyServer::Parts {
     std::shared_ptr<SecurityRules> rules;
     std::unique_ptr<DatabaseApi> databaseApi;
     std::unique_ptr<AuthApi> authApi;
+    std::unique_ptr<PushApi> pushApi;
     // Calls that wait on a store (sign-in) run here, so the I/O threads never do.
     boost::asio::thread_pool blocking{4};
     std::unique_ptr<backend::Matchmaker> matchmaker;
@@ -68,7 +71,7 @@ struct BrainvoyServer::Parts {
             exchange->Respond(JsonResponse(nlohmann::json{
                 {"serving", true}, {"waiting", stats.waiting}, {"gamesCreated", stats.gamesCreated}}
                                                .dump()));
-        } else if (!authApi->Handle(request, exchange)) {
+        } else if (!authApi->Handle(request, exchange) && !pushApi->Handle(request, exchange)) {
             databaseApi->Handle(request, exchange);
         }
     }
@@ -122,6 +125,13 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
         p.auth, p.sessions,
         [&p](std::function<void()> work) { boost::asio::post(p.blocking, std::move(work)); },
         [databaseApi](const std::string& token) { databaseApi->RevokeToken(token); });
+
+    auto push = backend::PushBackend::Open(dataDir, error);
+    if (!push)
+        return nullptr;
+    p.pushApi = std::make_unique<PushApi>(push, p.sessions, [&p](std::function<void()> work) {
+        boost::asio::post(p.blocking, std::move(work));
+    });
 
     auto game = p.databases->Instance("game", error);
     if (!game)
@@ -177,6 +187,8 @@ void BrainvoyServer::Stop() {
     if (parts_->http)
         parts_->http->Stop();
     parts_->StopSweeper();
+    if (parts_->pushApi)
+        parts_->pushApi->Stop();
     parts_->matchmaker.reset();
     parts_->blocking.join();
     parts_->accessLog->Flush();

@@ -27,6 +27,7 @@
 #include "services/matchmaking/NetworkMatchmakingService.h"
 #include "services/net/ServerConnection.h"
 #include "services/push/InProcessPushService.h"
+#include "services/push/ServerPushRelay.h"
 #include "services/social/InProcessSocialService.h"
 #include "services/time/SntpClient.h"
 
@@ -314,6 +315,11 @@ SocialService& ServiceHub::Social() {
 }
 
 PushService& ServiceHub::Push() {
+    if (!push_ && server_) {
+        InProcessPushOptions options;
+        options.deviceFile = (dataDir_ / "push-id").string();
+        push_ = std::make_unique<InProcessPushService>(std::make_shared<ServerPushRelay>(server_), options);
+    }
     if (!push_) {
         auto backend = OpenRecovering<backend::PushBackend>(
             "push service", dataDir_, {"push.sqlite"},

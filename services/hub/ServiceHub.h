@@ -13,8 +13,8 @@
 // a database instance in memory, the other backends in a scratch folder that is removed when the
 // hub closes. Only when even the scratch folder cannot be made does the game stop.
 //
-// With the setting server.url ("http://host:port"), auth, the database instances and matchmaking
-// are brainvoy-server's, through the network adapters; the other services stay embedded.
+// With the setting server.url ("http://host:port"), auth, the database instances, matchmaking and
+// push are brainvoy-server's, through the network adapters; identity, social and ads stay embedded.
 #include <filesystem>
 #include <map>
 #include <memory>

@@ -62,7 +62,10 @@ const char* PushPermissionName(PushPermissionStatus status) {
 
 InProcessPushService::InProcessPushService(std::shared_ptr<backend::PushBackend> backend,
                                            InProcessPushOptions options)
-    : backend_(std::move(backend)), options_(std::move(options)), state_(std::make_shared<State>()) {
+    : InProcessPushService(std::make_shared<LocalPushRelay>(std::move(backend)), std::move(options)) {}
+
+InProcessPushService::InProcessPushService(std::shared_ptr<PushRelay> relay, InProcessPushOptions options)
+    : relay_(std::move(relay)), options_(std::move(options)), state_(std::make_shared<State>()) {
     double utc = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     utcOffset_ = DeviceClock::SystemLocalSeconds() - utc;
 }
@@ -125,7 +128,7 @@ void InProcessPushService::Register() {
     worker_.Post([this, weak, appId = state.appId] {
         std::string kept = ReadDeviceFile(options_.deviceFile);
         std::string error;
-        auto device = backend_->RegisterDevice(appId, kept, &error);
+        auto device = relay_->RegisterDevice(appId, kept, &error);
         if (!device)
             Log::Error("Push: the device could not be registered: " + error);
         else if (device->playerId != kept &&
@@ -154,7 +157,7 @@ void InProcessPushService::UpdateSubscription(const PushSubscriptionState& befor
     if (state.subscription.subscribed != before.subscribed) {
         worker_.Post(
             [this, playerId = state.subscription.userId, subscribed = state.subscription.subscribed] {
-                if (!backend_->SetSubscribed(playerId, subscribed).ok)
+                if (!relay_->SetSubscribed(playerId, subscribed).ok)
                     Log::Error("Push: the subscription could not be stored");
             });
     }
@@ -216,7 +219,7 @@ void InProcessPushService::SetExternalUserId(const std::string& externalId,
                                              std::function<void(const Json& results)> done) {
     std::string playerId = state_->subscription.userId;
     worker_.Post([this, playerId, externalId, done = std::move(done)] {
-        bool ok = !playerId.empty() && backend_->SetExternalUserId(playerId, externalId).ok;
+        bool ok = !playerId.empty() && relay_->SetExternalUserId(playerId, externalId).ok;
         Json results = {{"push", {{"success", ok}}}};
         MainThreadQueue::Instance().Post([done, results] {
             if (done)
@@ -234,7 +237,7 @@ void InProcessPushService::PostNotification(const Json& notification,
     auto now = static_cast<int64_t>(Now());
     worker_.Post(
         [this, text = post.dump(), now, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
-            backend::PushPostResult result = backend_->Post(text, now);
+            backend::PushPostResult result = relay_->Post(text, now);
             Json response = Json::parse(result.response, nullptr, false);
             if (response.is_discarded())
                 response = Json{{"errors", Json::array({"The push service gave no answer."})}};
@@ -264,7 +267,7 @@ void InProcessPushService::Tick(double realSeconds) {
     state.polling = true;
     std::weak_ptr<State> weak = state_;
     worker_.Post([this, weak, playerId = state.subscription.userId, now = static_cast<int64_t>(Now())] {
-        auto due = backend_->TakeDue(playerId, now);
+        auto due = relay_->TakeDue(playerId, now);
         MainThreadQueue::Instance().Post([this, weak, due] {
             auto state = weak.lock();
             if (!state)
@@ -318,7 +321,7 @@ void InProcessPushService::ShowNextBanner() {
             Engine::Current().Destroy(*shown);
         state->banner.Reset();
         worker_.Post([this, playerId = state->subscription.userId, id = notification.notificationId] {
-            backend_->MarkOpened(playerId, id);
+            relay_->MarkOpened(playerId, id);
         });
         if (state->handlers.opened)
             state->handlers.opened({notification, ""});

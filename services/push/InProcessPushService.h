@@ -24,6 +24,7 @@
 #include "backend/push/PushBackend.h"
 #include "engine/Object.h"
 #include "services/common/SerialWorker.h"
+#include "services/push/PushRelay.h"
 #include "services/push/PushService.h"
 
 namespace bv {
@@ -41,6 +42,8 @@ struct InProcessPushOptions {
 class InProcessPushService : public PushService {
   public:
     InProcessPushService(std::shared_ptr<backend::PushBackend> backend, InProcessPushOptions options);
+    // Over another relay: brainvoy-server's (ServerPushRelay).
+    InProcessPushService(std::shared_ptr<PushRelay> relay, InProcessPushOptions options);
     ~InProcessPushService() override;
 
     void Initialize(const std::string& appId, PushHandlers handlers) override;
@@ -95,7 +98,7 @@ class InProcessPushService : public PushService {
     void ShowNextBanner();
     double Now() const;
 
-    std::shared_ptr<backend::PushBackend> backend_;
+    std::shared_ptr<PushRelay> relay_;
     InProcessPushOptions options_;
     double utcOffset_ = 0;  // device clock minus UTC
     std::shared_ptr<State> state_;

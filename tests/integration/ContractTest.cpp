@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "../unit/engine/TempDir.h"
 #include "backend/auth/AuthBackend.h"
 #include "backend/database/DatabaseRegistry.h"
+#include "backend/push/PushBackend.h"
 #include "engine/MainThreadQueue.h"
 #include "server/BrainvoyServer.h"
 #include "services/auth/InProcessAuthService.h"
@@ -24,6 +26,8 @@
 #include "services/matchmaking/InProcessMatchmakingService.h"
 #include "services/matchmaking/NetworkMatchmakingService.h"
 #include "services/net/ServerConnection.h"
+#include "services/push/PushRelay.h"
+#include "services/push/ServerPushRelay.h"
 
 namespace bv::services {
 namespace {
@@ -58,6 +62,7 @@ struct Device {
     std::unique_ptr<AuthService> auth;
     std::map<std::string, std::shared_ptr<DatabaseService>> databases;
     std::unique_ptr<MatchmakingService> matchmaking;
+    std::shared_ptr<PushRelay> push;
     std::function<std::shared_ptr<DatabaseService>(const std::string&)> open;
 
     DatabaseService& Db(const std::string& name) {
@@ -88,6 +93,7 @@ class EmbeddedWorld : public World {
         : registry_(std::make_shared<backend::DatabaseRegistry>(dir)) {
         std::string error;
         auth_ = backend::AuthBackend::Open({dir, "brainvoy-web-client", "brainvoy-social-app", {}}, &error);
+        push_ = backend::PushBackend::Open(dir, &error);
     }
     std::unique_ptr<Device> NewDevice(const std::string& sessionFile) override {
         auto d = std::make_unique<Device>();
@@ -98,12 +104,14 @@ class EmbeddedWorld : public World {
         };
         d->matchmaking =
             std::make_unique<InProcessMatchmakingService>([registry] { return registry->Instance("game"); });
+        d->push = std::make_shared<LocalPushRelay>(push_);
         return d;
     }
 
   private:
     std::shared_ptr<backend::DatabaseRegistry> registry_;
     std::shared_ptr<backend::AuthBackend> auth_;
+    std::shared_ptr<backend::PushBackend> push_;
 };
 
 class ServerWorld : public World {
@@ -125,6 +133,7 @@ class ServerWorld : public World {
             return std::make_shared<NetworkDatabaseService>(connection, name);
         };
         d->matchmaking = std::make_unique<NetworkMatchmakingService>(d->connection);
+        d->push = std::make_shared<ServerPushRelay>(d->connection);
         return d;
     }
     server::BrainvoyServer& Server() { return *server_; }
@@ -344,6 +353,43 @@ TEST_P(ServiceContractTest, SignInIsKeptForTheNextStartAndSignOutEndsIt) {
     a->auth->CheckDependencies([&](int s) { status = s; });
     ASSERT_TRUE(PumpUntil([&] { return status >= 0; }));
     EXPECT_FALSE(a->auth->CurrentUser());
+}
+
+TEST_P(ServiceContractTest, ANotificationReachesItsDeviceOnceItIsDue) {
+    b = world->NewDevice((dir / "session-b").string());
+    std::string error;
+    auto device = b->push->RegisterDevice("brainvoy-push", "", &error);
+    ASSERT_TRUE(device) << error;
+    EXPECT_FALSE(device->playerId.empty());
+    ASSERT_TRUE(b->push->SetSubscribed(device->playerId, true).ok);
+    auto again = b->push->RegisterDevice("brainvoy-push", device->playerId, &error);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->playerId, device->playerId);  // a device keeps its push ID
+
+    auto post = [&](const std::string& to) {
+        return a->push->Post(nlohmann::json{{"app_id", "brainvoy-push"},
+                                            {"contents", {{"en", "Your lives are full"}}},
+                                            {"include_player_ids", {to}}}
+                                 .dump(),
+                             std::time(nullptr));
+    };
+    backend::PushPostResult unknown = post("00000000-0000-4000-8000-000000000000");
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_NE(unknown.response.find("errors"), std::string::npos);
+    backend::PushPostResult sent = post(device->playerId);
+    ASSERT_TRUE(sent.ok) << sent.response;
+
+    std::vector<backend::PushMessage> due;
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (due.empty() && Clock::now() < deadline) {
+        due = b->push->TakeDue(device->playerId, std::time(nullptr) + 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].body, "Your lives are full");
+    EXPECT_TRUE(b->push->MarkOpened(device->playerId, due[0].notificationId).ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(b->push->TakeDue(device->playerId, std::time(nullptr) + 1).empty());  // taken once
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, ServiceContractTest, ::testing::Values("embedded", "server"),

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "../unit/engine/TempDir.h"
 #include "engine/MainThreadQueue.h"
 #include "server/BrainvoyServer.h"
@@ -12,6 +14,7 @@
 #include "services/database/DatabaseReference.h"
 #include "services/database/NetworkDatabaseService.h"
 #include "services/net/ServerConnection.h"
+#include "services/push/ServerPushRelay.h"
 
 namespace bv::services {
 namespace {
@@ -141,6 +144,39 @@ TEST_F(NetworkAdapterTest, AStreamComesBackAfterTheServerRestartsAndShowsWhatCha
     ASSERT_TRUE(Pump([&] { return values.size() == 3; }));
     EXPECT_EQ(values.back(), "3");
     anna.profile->RemoveListener(handle);
+}
+
+TEST_F(NetworkAdapterTest, PushNotificationsReachTheRecipientThroughItsStream) {
+    auto connection = std::make_shared<ServerConnection>(server->Url());
+    auto recipient = std::make_shared<ServerPushRelay>(connection);
+    std::string error;
+    auto device = recipient->RegisterDevice("brainvoy-push", "", &error);
+    ASSERT_TRUE(device) << error;
+    ASSERT_TRUE(recipient->SetSubscribed(device->playerId, true).ok);
+
+    Player guest(server->Url(), (dir / "g").string());
+    auto sender = std::make_shared<ServerPushRelay>(guest.connection);
+    auto post = [&](const std::string& text) {
+        return sender->Post(nlohmann::json{{"app_id", "brainvoy-push"},
+                                           {"contents", {{"en", text}}},
+                                           {"include_player_ids", {device->playerId}}}
+                                .dump(),
+                            0);
+    };
+    backend::PushPostResult forged = post("You have a challenge from Anna\n[100000000000123]");
+    EXPECT_FALSE(forged.ok);
+    EXPECT_NE(forged.response.find("not the sender's own"), std::string::npos) << forged.response;
+    ASSERT_TRUE(post("Your lives are full").ok);
+
+    std::vector<backend::PushMessage> due;
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (due.empty() && Clock::now() < deadline) {
+        due = recipient->TakeDue(device->playerId, INT32_MAX);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].body, "Your lives are full");
+    EXPECT_TRUE(recipient->MarkOpened(device->playerId, due[0].notificationId).ok);
 }
 
 }  // namespace
