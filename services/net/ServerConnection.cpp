@@ -17,9 +17,10 @@ struct ServerConnection::Transfer {
     std::string received;
     bool stream = false;
     uint64_t streamId = 0;
-    bool streaming = false;  // a stream answered 200: what comes is events
-    bool closed = false;     // CloseStream: no callback runs any more
-    std::string pending;     // a stream's text not yet ending in a blank line
+    bool streaming = false;            // a stream answered 200: what comes is events
+    bool closed = false;               // CloseStream: no callback runs any more
+    std::optional<std::string> token;  // a request's own token, when given
+    std::string pending;               // a stream's text not yet ending in a blank line
     Done done;
     StreamCallbacks callbacks;
 
@@ -190,7 +191,11 @@ void ServerConnection::Request(const std::string& method, const std::string& pat
             curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(t->body.size()));
         }
         curl_easy_setopt(t->easy, CURLOPT_TIMEOUT, 30L);
-        Start(std::move(t), token);
+        t->token = token;
+        // One request at a time, in the order asked: the server applies writes in the order the
+        // game made them, as the embedded database does, and a read sees the writes before it.
+        waiting_.push_back(std::move(t));
+        StartNext();
     });
 }
 
@@ -232,6 +237,16 @@ void ServerConnection::CloseStream(uint64_t id) {
         close();
     else
         Post(close);
+}
+
+void ServerConnection::StartNext() {
+    if (requestInFlight_ || waiting_.empty())
+        return;
+    std::unique_ptr<Transfer> next = std::move(waiting_.front());
+    waiting_.pop_front();
+    requestInFlight_ = true;
+    auto token = next->token;
+    Start(std::move(next), token);
 }
 
 void ServerConnection::Start(std::unique_ptr<Transfer> t, const std::optional<std::string>& given) {
@@ -279,10 +294,12 @@ void ServerConnection::Finish(Transfer* t, int code) {
         if (t->callbacks.ended)
             t->callbacks.ended(reply);
     } else {
+        requestInFlight_ = false;
         // A request made by the callback counts before this one stops counting.
         if (t->done)
             t->done(reply);
         --requests_;
+        StartNext();
     }
 }
 

@@ -3,6 +3,8 @@
 // libcurl on one worker thread of this object, so the main thread never waits on the network.
 // The network adapters of the services share one connection.
 //
+// Requests go one at a time in the order they were asked, so the server applies a game's writes in
+// its order and a read sees the writes asked before it; streams run beside them.
 // Callbacks (done, stream events, timers) run on the worker thread, in the order things happen;
 // adapters post what the game must see to MainThreadQueue. Every request carries the session
 // token, when one is set, as "Authorization: Bearer" (never in the address, never logged).
@@ -81,6 +83,7 @@ class ServerConnection {
   private:
     void Loop();
     void Start(std::unique_ptr<Transfer> transfer, const std::optional<std::string>& token = std::nullopt);
+    void StartNext();
     void Finish(Transfer* transfer, int curlCode);
 
     std::string baseUrl_;
@@ -95,6 +98,8 @@ class ServerConnection {
     std::map<void*, std::unique_ptr<Transfer>> transfers_;  // by CURL*, worker only
     std::map<uint64_t, Transfer*> streams_;                 // worker only
     std::vector<void*> closing_;                            // closed streams' CURL*, worker only
+    std::deque<std::unique_ptr<Transfer>> waiting_;         // requests in order, worker only
+    bool requestInFlight_ = false;                          // worker only
     std::atomic<size_t> openTransfers_{0};
     std::atomic<size_t> requests_{0};  // requests not yet answered and posted work not yet run
     std::thread worker_;
