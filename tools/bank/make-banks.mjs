@@ -357,7 +357,10 @@ for (const c of Object.values(countries).sort((a, b) => (a.code < b.code ? -1 : 
   }
   if (picture('locator', c.code)) {
     const id = `map-${c.code}`;
-    const cands = nearby(c, () => true, { territories: c.isTerritory });
+    // A place too small to see is ringed: a neighbour of it (Italy for San Marino, San Marino for
+    // Italy) is no fair wrong option, since the ring lies on or beside both.
+    const tiny = (o) => (outlineArea[o.code] ?? 0) < 2500;
+    const cands = nearby(c, (o) => !(isNeighbour(c.code, o.code) && (tiny(c) || tiny(o))), { territories: c.isTerritory });
     add(c, 'map', id, placeQuestion(c, 'Which country is shown in red on the map?'), `res://locator/${c.code}.png`, c.name,
       names(pick(cands.slice(0, NEAR), 3, rng(id))), mapSource);
   }
