@@ -278,7 +278,7 @@ bv::Task QuizManager::ChangeQuestionTask(int index) {
     if (index < 0) {
         CurrentQuestion += 1;
         index = CurrentQuestion;
-        co_await PlaySeconds(kNextQuestionDelay);
+        co_await bv::Seconds(kNextQuestionDelay);
         if (isGameOver)
             co_return;
     } else {
@@ -319,7 +319,7 @@ bv::Task QuizManager::ChangeQuestionTask(int index) {
         }
         if (index - 1 < static_cast<int>(Contents.size()) && Contents[index - 1])
             Contents[index - 1]->FlyOut();
-        co_await PlaySeconds(kPanelCloseTime);
+        co_await bv::Seconds(kPanelCloseTime);
         bv::Log::Info("SETTING INACTIVE : " + std::to_string(index - 1));
         if (isGameOver)
             co_return;
@@ -343,6 +343,8 @@ bv::Task QuizManager::ChangeQuestionTask(int index) {
     bv::Ref<QuizContent> panel = Contents[index];
     panel->GetNode()->SetActive(true);
 
+    // The second the question shows before its clock is the player's: it counts only outside
+    // holds, so a question that came up under the quit dialog or an ad still gets it afterwards.
     co_await PlaySeconds(kShowBeforeClock);
     if (change != changeNumber_)
         co_return;
@@ -439,7 +441,7 @@ bv::Task QuizManager::SwapQuestion() {
 
     if (old)
         old->FlyOut();
-    co_await PlaySeconds(kSwapStepTime);
+    co_await bv::Seconds(kSwapStepTime);
 
     int at = CurrentQuestion;
     QuizContent* panel = CreatePanel(question);

@@ -12,8 +12,10 @@
 //
 // The hold rule: while the player cannot act (the quit dialog of a single-player game is open,
 // whenever it was opened, or a full-screen ad is up) the game holds: no question clock or race
-// clock moves, and the waits of a question change, a swap, the continue offer's delay and the race
-// clock's restart stand still. A one-against-one game never holds: the opponent plays on.
+// clock moves, and the second a question shows before its clock starts, the continue offer's delay
+// and the race clock's restart count only outside holds (a question change may bring the next
+// question up under a hold; its clock then starts one second after the hold ends). A
+// one-against-one game never holds: the opponent plays on.
 // A question's picks and power-ups are taken only while its clock runs (ClockRuns). The race clock
 // runs through question changes, as it always has, but not under a hold.
 //

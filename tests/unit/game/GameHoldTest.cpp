@@ -1,6 +1,7 @@
 // The game holds while the player cannot act: under the quit dialog (whenever it was opened),
 // under a full-screen ad, and a question takes picks and power-ups only while its clock runs.
 // Real games on "07_Game" with the real dialogs and house ads.
+#include <algorithm>
 #include <string>
 
 #include "game/quiz/PowerUpManager.h"
@@ -43,8 +44,9 @@ struct QuitCase {
 class GameHoldQuitTest : public GameHoldTest, public ::testing::WithParamInterface<QuitCase> {};
 
 // A pick starts 0.5 s + 0.7 s + 1 s of question change (or, after a miss, 1.5 s until the offer).
-// The quit dialog opened anywhere in it holds the change where it stood for as long as it is
-// open; Stay lets it go on from there.
+// The quit dialog opened anywhere in it holds the next clock for as long as it is open: the next
+// question may come up under it, but the second it shows before its clock is counted only
+// outside the dialog, and the offer's delay too; Stay lets them go on from where they stood.
 TEST_P(GameHoldQuitTest, TheQuitDialogHoldsAQuestionChangeWhereItStood) {
     const QuitCase& c = GetParam();
     OpenGame(GameType::ClassicMode);
@@ -62,8 +64,8 @@ TEST_P(GameHoldQuitTest, TheQuitDialogHoldsAQuestionChangeWhereItStood) {
     Tap("StayBtn");
     EXPECT_FALSE(Quiz().IsHeld());
     if (c.correctPick) {
-        // The rest of the change, then the next question at its full time.
-        double left = 0.5 + 0.7 + 1 - c.openedAfterPick;
+        // What was left of the second before the clock, then the next question at its full time.
+        double left = 1 - std::max(0.0, c.openedAfterPick - (0.5 + 0.7));
         EXPECT_NEAR(SecondsUntilAnswerable(), left, 0.05);
         EXPECT_EQ(Quiz().CurrentQuestion, 1);
         EXPECT_GT(Panel().RemainingTime, 19.9f);
@@ -124,8 +126,9 @@ TEST_F(GameHoldTest, APickBeforeTheClockStartsIsRefused) {
     EXPECT_GT(Panel().RemainingTime, 19.9f);
 }
 
-// The interstitial of a faultless game comes as question 6 comes up; the change and the clock
-// wait under it, and power-up presses meanwhile cost nothing.
+// The interstitial of a faultless game comes as question 6 comes up; the question shows under it
+// at its full time and its clock waits until a second after the ad closed; power-up presses
+// meanwhile cost nothing.
 TEST_F(GameHoldTest, TheSixthQuestionOfAFaultlessGameWaitsUnderItsInterstitial) {
     OpenGame(GameType::ClassicMode);
     for (int i = 0; i < 5; ++i)
@@ -134,17 +137,17 @@ TEST_F(GameHoldTest, TheSixthQuestionOfAFaultlessGameWaitsUnderItsInterstitial) 
     ASSERT_TRUE(Shown("HouseAd"));
     EXPECT_TRUE(Quiz().IsHeld());
     Wait(20);
-    EXPECT_FALSE(Question(5).GetNode()->ActiveInHierarchy());
+    EXPECT_TRUE(Question(5).GetNode()->ActiveInHierarchy());
     EXPECT_TRUE(Untouched(5));
+    EXPECT_EQ(TextOf("TimerTxt"), "20");
     int eliminates = Profile().Power_Eliminate;
     engine->Find("Power_Eliminate_GO")->Get<bv::Button>()->Click();
     EXPECT_EQ(Profile().Power_Eliminate, eliminates);
 
     Tap("AdClose");
-    Wait(0.75);
-    EXPECT_TRUE(Question(5).GetNode()->ActiveInHierarchy());
+    Frames(1);
     EXPECT_EQ(TextOf("TimerTxt"), "20");
-    EXPECT_NEAR(SecondsUntilAnswerable(), 0.95, 0.05);
+    EXPECT_NEAR(SecondsUntilAnswerable(), 1, 0.05);
     EXPECT_GT(Panel().RemainingTime, 19.9f);
 }
 
