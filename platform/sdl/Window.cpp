@@ -170,13 +170,14 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
                 return Vec2{float(w), float(h)};
             });
 
-        if (engine.ActiveSceneIndex() < 0 && engine.SceneCount() > 0)
-            engine.LoadScene(0);
         {
+            // Known before the first scene wakes: screens read the device class from it.
             int outW = 0, outH = 0;
             SDL_GetRendererOutputSize(sdlRenderer, &outW, &outH);
             engine.SetScreenSize({float(outW), float(outH)});
         }
+        if (engine.ActiveSceneIndex() < 0 && engine.SceneCount() > 0)
+            engine.LoadScene(0);
         renderer.Draw(engine);  // lays out the first frame so early input maps correctly
         Uint64 last = SDL_GetPerformanceCounter();
         const double tick = 1.0 / SDL_GetPerformanceFrequency();
