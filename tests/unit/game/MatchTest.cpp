@@ -175,6 +175,23 @@ TEST_F(MatchTest, AnOpponentThatStallsBeforeReadyIsPlayedByTheBotWithItsCardKept
     EXPECT_TRUE(Read(Game("Play/" + Me())).is_null()) << "nothing is posted for a bot";
 }
 
+TEST_F(MatchTest, AnOpponentThatNeverSetsTheGameUpIsReplacedByTheBotAfterTheSetUpLimit) {
+    StartOnMainMenu();
+    JoinQueue();
+    StartSearch();
+    ASSERT_TRUE(Within(2, [&] { return !(gameId = TakeGameId()).empty(); }));
+    // No card and no quiz ever come: the search display stays up to the limit, then a bot plays.
+    Seconds(MultiplayerManager::SetupSeconds - 1);
+    EXPECT_TRUE(InScene("02_MatchMaking"));
+    ASSERT_TRUE(Within(4, [&] { return InScene("06_Loading"); }));
+    MultiplayerManager* match = MultiplayerManager::Instance;
+    EXPECT_TRUE(match->IsBotMode());
+    EXPECT_EQ(match->selectedQuizData.Items.size(), 7u);
+    ASSERT_NE(match->Opponent(), nullptr);
+    EXPECT_EQ(match->Opponent()->Name.rfind("Guest", 0), 0u) << match->Opponent()->Name;
+    EXPECT_TRUE(Within(8, [&] { return InScene("08_MultiGame"); }));
+}
+
 TEST_F(MatchTest, AQueueAnswerAfterTheBotStartedChangesNothing) {
     StartOnMainMenu();
     StartSearch();
