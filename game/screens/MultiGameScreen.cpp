@@ -30,9 +30,11 @@ class BackToQuit : public bv::Behaviour {
   public:
     void OnEnable() override {
         bv::BackKey::SetHandler(*this, [] {
-            if (QuizManager::Instance)
-                if (QuizContent* panel = QuizManager::Instance->Current())
-                    panel->CloseGame();
+            QuizManager* qm = QuizManager::Instance;
+            if (QuizContent* panel = qm ? qm->Current() : nullptr)
+                panel->CloseGame();
+            else if (qm)
+                qm->GoToHome();  // no game to ask about: nothing is lost by leaving
         });
     }
     void OnDisable() override { bv::BackKey::ClearHandler(*this); }

@@ -12,6 +12,7 @@
 #include "game/multiplayer/Friend.h"
 #include "game/multiplayer/MatchMakingManager.h"
 #include "game/multiplayer/OneSignalManager.h"
+#include "services/push/InProcessPushService.h"
 #include "services/push/PushService.h"
 #include "tests/unit/game/MatchFixture.h"
 
@@ -82,6 +83,13 @@ class FriendChallengeTest : public MatchFixture {
         return push->Post(post.dump(), GameUtcNow()).ok;
     }
     nlohmann::json Entry(const std::string& id) { return Read("matchmaking/" + id); }
+    // What the game asked of the push service (registration, posts, subscription) is done.
+    static void WaitForPush() {
+        if (auto* embedded = dynamic_cast<bv::services::InProcessPushService*>(
+                &bv::services::ServiceHub::Current().Push()))
+            embedded->WaitIdle();
+        bv::MainThreadQueue::Instance().Drain();
+    }
 
     std::shared_ptr<bv::backend::PushBackend> push;
     std::string myFbid, friendPushId;
@@ -103,6 +111,7 @@ TEST_F(FriendChallengeTest, AChallengeFromTheFriendsTabNotifiesTheFriendAndPairs
     EXPECT_EQ(Entry(myFbid)["friendId"], kFriendId);
     EXPECT_EQ(MultiplayerManager::Instance->playerId, myFbid) << "a social player plays under the social ID";
 
+    WaitForPush();
     auto delivered = push->TakeDue(friendPushId, GameUtcNow() + 60);
     ASSERT_EQ(delivered.size(), 1u);
     const std::string& body = delivered[0].body;
@@ -136,6 +145,7 @@ TEST_F(FriendChallengeTest, AnUnansweredChallengeSaysSoAfterNineSecondsAndStarts
 
 TEST_F(FriendChallengeTest, AChallengeReceivedInTheForegroundIsAcceptedIntoAFriendSearch) {
     StartAsSocialPlayer();
+    WaitForPush();
     ASSERT_FALSE(MyPushId().empty());
     ASSERT_TRUE(FriendChallengesMe(std::to_string(GameUtcNow())));
     ASSERT_TRUE(Within(2, [&] { return Visible("ChallangePopUp"); }));
@@ -150,6 +160,7 @@ TEST_F(FriendChallengeTest, AChallengeReceivedInTheForegroundIsAcceptedIntoAFrie
 
 TEST_F(FriendChallengeTest, AChallengeOpenedFromOutsideOpensTheMatchmakingScreenAndSearches) {
     StartAsSocialPlayer();
+    WaitForPush();
     // Sent while the game was not running: it waits in the notification banner.
     ASSERT_TRUE(FriendChallengesMe("1000000"));
     ASSERT_TRUE(Within(2, [&] { return Visible("PushNotification"); }));
@@ -165,6 +176,7 @@ TEST_F(FriendChallengeTest, WithNotificationsSwitchedOffNothingIsSentOrShown) {
     GiveFriendAPhone();
     OneSignalManager::instance->isEnabled = false;  // the settings switch
     Seconds(0.5);
+    WaitForPush();  // the unsubscription reaches the push service on its worker
     EXPECT_FALSE(FriendChallengesMe(std::to_string(GameUtcNow()))) << "the device no longer receives";
     Seconds(1);
     EXPECT_FALSE(Visible("ChallangePopUp"));
@@ -174,6 +186,7 @@ TEST_F(FriendChallengeTest, WithNotificationsSwitchedOffNothingIsSentOrShown) {
     Seconds(0.5);
     ASSERT_TRUE(FriendRow(kFriendId)->button->Click());
     Seconds(2);
+    WaitForPush();
     EXPECT_TRUE(push->TakeDue(friendPushId, GameUtcNow() + 60).empty());
 }
 
