@@ -7,6 +7,7 @@
 
 #include "backend/common/Base64Url.h"
 #include "backend/common/SecureRandom.h"
+#include "backend/social/PortraitPainter.h"
 #include "engine/Log.h"
 
 namespace bv::backend {
@@ -71,8 +72,8 @@ const char* IdentityStatusName(IdentityStatusCode code) {
 }
 
 std::shared_ptr<IdentityBackend> IdentityBackend::Open(const std::string& dataDir,
-                                                       std::shared_ptr<AuthBackend> auth,
-                                                       std::string* error) {
+                                                       std::shared_ptr<AuthBackend> auth, std::string* error,
+                                                       IdentityPhotos photos) {
     if (!auth) {
         if (error)
             *error = "The identity provider needs the auth service to sign its tokens.";
@@ -80,6 +81,7 @@ std::shared_ptr<IdentityBackend> IdentityBackend::Open(const std::string& dataDi
     }
     std::shared_ptr<IdentityBackend> identity(new IdentityBackend());
     identity->auth_ = std::move(auth);
+    identity->photos_ = std::move(photos);
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     if (!identity->db_.Open(dataDir + "/identity.sqlite", "FULL", error) ||
@@ -165,9 +167,22 @@ IdentitySignInResult IdentityBackend::Answer(const std::string& accountId, const
             return SignInFailure(IdentityStatusCode::InternalError, "The sign-in could not be stored.");
         Log::Redact(result.grant);
     }
+    const std::string photo = photos_.photoHost.empty() ? "" : photos_.photoHost + result.account.accountId;
     result.idToken =
-        auth_->IssueIdToken(result.account.accountId, result.account.displayName, {}, kIdTokenLifetime);
+        auth_->IssueIdToken(result.account.accountId, result.account.displayName, photo, kIdTokenLifetime);
     return result;
+}
+
+std::string IdentityBackend::Photo(const std::string& accountId, int width, int height) {
+    if (width < 1 || width > 1024 || height < 1 || height > 1024)
+        return {};
+    {
+        std::lock_guard lock(mutex_);
+        auto select = db_.Prepare("SELECT id FROM accounts WHERE id = ?");
+        if (!select.Valid() || !select.Bind(1, accountId).Step())
+            return {};
+    }
+    return PaintPortrait(accountId, width, height, photos_.portraitsDir);
 }
 
 IdentitySignInResult IdentityBackend::SignIn(const std::string& accountId, const std::string& clientId) {

@@ -19,10 +19,23 @@
 
 namespace bv::backend {
 
+// Account photos: each account's photo is the address photoHost + account ID, painted on request
+// (PaintPortrait with the pictures in portraitsDir). No photo host: the accounts have no photo.
+struct IdentityPhotos {
+    std::string photoHost;
+    std::string portraitsDir;
+};
+
 class IdentityBackend {
   public:
     static std::shared_ptr<IdentityBackend> Open(const std::string& dataDir,
-                                                 std::shared_ptr<AuthBackend> auth, std::string* error);
+                                                 std::shared_ptr<AuthBackend> auth, std::string* error,
+                                                 IdentityPhotos photos = {});
+
+    const IdentityPhotos& Photos() const { return photos_; }
+    // The PNG photo of an account at width x height (each 1..1024); empty for an unknown account
+    // or a size out of range.
+    std::string Photo(const std::string& accountId, int width, int height);
 
     // Every account, in creation order.
     std::vector<IdentityAccount> ListAccounts();
@@ -40,6 +53,7 @@ class IdentityBackend {
     IdentitySignInResult Answer(const std::string& accountId, const std::string& clientId, bool newGrant);
 
     std::shared_ptr<AuthBackend> auth_;
+    IdentityPhotos photos_;
     std::mutex mutex_;
     SqliteDb db_;
 };

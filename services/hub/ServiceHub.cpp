@@ -275,7 +275,9 @@ IdentityService& ServiceHub::Identity() {
         auto backend = OpenRecovering<backend::IdentityBackend>(
             "identity provider", dataDir_, {"identity.sqlite"},
             [auth](const std::string& dir, std::string* error) {
-                return backend::IdentityBackend::Open(dir, auth, error);
+                backend::IdentityPhotos photos{IdentitySettings::PhotoHost.Get(),
+                                               (Resources::Root() / "assets" / "DummyPics").string()};
+                return backend::IdentityBackend::Open(dir, auth, error, photos);
             },
             [this] { return ScratchDir(); });
         identity_ =

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
 #include "services/common/SecretFile.h"
@@ -33,6 +34,27 @@ IdentityOutcome Failure(IdentityStatusCode code, std::string message) {
     return outcome;
 }
 
+// A size of a photo address's query ("width=128"): 512 when absent, 0 (refused) when not 1..1024.
+int SizeParameter(const std::string& rest, const std::string& key) {
+    size_t query = rest.find('?');
+    if (query == std::string::npos)
+        return 512;
+    const std::string needle = key + "=";
+    for (size_t at = query + 1; at < rest.size();) {
+        size_t end = std::min(rest.find('&', at), rest.size());
+        if (rest.compare(at, needle.size(), needle) == 0) {
+            std::string digits = rest.substr(at + needle.size(), end - at - needle.size());
+            if (digits.empty() || digits.size() > 4 ||
+                !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return 0;
+            int value = std::stoi(digits);
+            return value >= 1 && value <= 1024 ? value : 0;
+        }
+        at = end + 1;
+    }
+    return 512;
+}
+
 void Deliver(IdentityCallback done, IdentityOutcome outcome) {
     MainThreadQueue::Instance().Post([done = std::move(done), outcome = std::move(outcome)] {
         if (done)
@@ -44,9 +66,28 @@ void Deliver(IdentityCallback done, IdentityOutcome outcome) {
 
 InProcessIdentityService::InProcessIdentityService(std::shared_ptr<backend::IdentityBackend> backend,
                                                    std::string grantFile)
-    : backend_(std::move(backend)), grantFile_(std::move(grantFile)), state_(std::make_shared<State>()) {}
+    : backend_(std::move(backend)), grantFile_(std::move(grantFile)), state_(std::make_shared<State>()) {
+    const std::string host = backend_->Photos().photoHost;
+    if (host.empty())
+        return;
+    std::weak_ptr<backend::IdentityBackend> weak = backend_;
+    // Runs on HttpClient's workers, possibly after this adapter is gone: only the weak handle is held.
+    photoHost_ = HttpClient::RegisterLocalHost(host, [weak, host](const LocalHttpRequest& request) {
+        auto identity = weak.lock();
+        if (!identity)
+            return LocalHttpResponse{503, "The identity provider is closed."};
+        std::string rest = request.url.substr(host.size());
+        std::string account = rest.substr(0, rest.find('?'));
+        int width = SizeParameter(rest, "width"), height = SizeParameter(rest, "height");
+        std::string png = request.method == "GET" ? identity->Photo(account, width, height) : "";
+        if (png.empty())
+            return LocalHttpResponse{404, "No such photo."};
+        return LocalHttpResponse{200, std::move(png)};
+    });
+}
 
 InProcessIdentityService::~InProcessIdentityService() {
+    HttpClient::UnregisterLocalHost(photoHost_);
     worker_.WaitIdle();
     if (AccountDialog* dialog = state_->dialog.Get()) {
         state_->signingIn = false;

@@ -8,6 +8,10 @@
 // when that is empty. Cancel (or the dialog being destroyed) ends the sign-in as Canceled.
 // Only one interactive sign-in at a time: another fails with SignInInProgress.
 //
+// Photos: while this adapter lives, HttpClient answers every address under the backend's photo
+// host (IdentityPhotos::photoHost + account ID, "?width=W&height=H" optional, 512 by default) with
+// the account's painted photo, with no network.
+//
 // The grant of the last interactive sign-in is kept in grantFile (mode 0600) for the silent
 // sign-in; SignOut revokes and removes it. Backend calls run on a worker thread; results come back
 // through MainThreadQueue. Main thread only.
@@ -25,6 +29,8 @@ namespace bv::services {
 struct IdentitySettings {
     // The name a new account of the embedded provider gets; empty: "Player N".
     static inline Setting<std::string> NewAccountName{"identity.new_account_name", ""};
+    // Where the embedded provider's account photos are served (the account ID follows).
+    static inline Setting<std::string> PhotoHost{"identity.photo_host", "https://photos.brainvoy.local/"};
 };
 
 class InProcessIdentityService : public IdentityService {
@@ -52,6 +58,7 @@ class InProcessIdentityService : public IdentityService {
     std::shared_ptr<backend::IdentityBackend> backend_;
     std::string grantFile_;
     std::shared_ptr<State> state_;
+    int photoHost_ = 0;
     SerialWorker worker_;  // last: joined first
 };
 

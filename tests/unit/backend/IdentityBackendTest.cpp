@@ -118,3 +118,38 @@ TEST_F(IdentityBackendTest, SilentSignInReusesTheGrantAcrossRestartsUntilRevoked
 
 }  // namespace
 }  // namespace bv::backend
+
+namespace bv::backend {
+namespace {
+
+TEST(IdentityPhotosTest, AccountsCarryAPhotoAddressThatIsPaintedOnRequest) {
+    test::TempDir dir;
+    std::string error;
+    auto auth = AuthBackend::Open({dir.Path().string(), "web-client", "social-app", {}}, &error);
+    ASSERT_TRUE(auth) << error;
+    auto identity = IdentityBackend::Open(dir.Path().string(), auth, &error, {"https://photos.test/", ""});
+    ASSERT_TRUE(identity) << error;
+    const std::string id = identity->CreateAccount("Anna").account.accountId;
+    auto signIn = identity->SignIn(id, "web-client");
+    ASSERT_TRUE(signIn.Ok());
+    AuthResult user = auth->SignInWithCredential({kGoogleProvider, signIn.idToken});
+    ASSERT_TRUE(user.status.ok) << user.status.message;
+    EXPECT_EQ(user.user.photoUrl, "https://photos.test/" + id);
+
+    struct Case {
+        std::string account;
+        int width, height;
+        bool painted;
+    };
+    for (const Case& c : {Case{id, 64, 64, true}, Case{id, 512, 512, true}, Case{"nobody", 64, 64, false},
+                          Case{id, 0, 64, false}, Case{id, 64, 2000, false}}) {
+        SCOPED_TRACE(c.account + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::string png = identity->Photo(c.account, c.width, c.height);
+        EXPECT_EQ(!png.empty(), c.painted);
+        if (c.painted)
+            EXPECT_EQ(png.substr(1, 3), "PNG");
+    }
+}
+
+}  // namespace
+}  // namespace bv::backend

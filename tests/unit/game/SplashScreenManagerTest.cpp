@@ -251,7 +251,8 @@ TEST_F(SplashScreenManagerTest, ASignInWithTheMenuOpenDoesNotReloadIt) {
     EXPECT_EQ(engine->ActiveSceneName(), "01_MainMenu");
 }
 
-// The leaderboard entry published at the first sign-in carries the account's name and picture.
+// The leaderboard entry published at the first sign-in carries the account's name and picture,
+// and the hub shows that picture.
 TEST_F(SplashScreenManagerTest, TheFirstSignInPublishesTheAccountsNameAndPicture) {
     for (const char* method : {"Google", "Facebook"}) {
         SCOPED_TRACE(method);
@@ -263,6 +264,7 @@ TEST_F(SplashScreenManagerTest, TheFirstSignInPublishesTheAccountsNameAndPicture
         auto user = AuthOf().CurrentUser();
         ASSERT_TRUE(user.has_value());
         EXPECT_EQ(user->displayName, "Player 1");
+        EXPECT_NE(user->photoUrl, "");
         const Leaderboard& own = GameManager::instance->Leaderboard;
         EXPECT_EQ(own.Name, "Player 1");
         EXPECT_EQ(own.Link.value_or(""), user->photoUrl);
@@ -279,6 +281,8 @@ TEST_F(SplashScreenManagerTest, TheFirstSignInPublishesTheAccountsNameAndPicture
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->Name, "Player 1");
         EXPECT_EQ(entry->Link.value_or(""), user->photoUrl);
+        // The hub shows the account's picture.
+        EXPECT_TRUE(StepUntil([] { return GameManager::instance->PlayerPic != nullptr; }));
         engine.reset();
         bv::HttpClient::Shutdown();
         bv::services::ServiceHub::Close();
