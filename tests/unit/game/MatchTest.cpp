@@ -124,6 +124,14 @@ TEST_F(MatchTest, ThePlayerHostsAndAcceptsTheOpponentsRematchWithANewQuiz) {
     ASSERT_TRUE(Within(4, [&] { return PushedQuiz(2).has_value(); })) << "the host builds game 2";
     EXPECT_EQ(MultiplayerManager::Instance->Round, 2);
     EXPECT_NE(Shown(PushedQuiz(2)->Items), Shown(first.Items));
+    // The match asks one question per place, so no question gives another away.
+    for (const CategoryData& quiz : {first, *PushedQuiz(2)}) {
+        std::set<std::string> places;
+        for (const QuizData& q : quiz.Items)
+            places.insert(q.Subject.value_or(""));
+        EXPECT_EQ(places.size(), quiz.Items.size());
+        EXPECT_FALSE(places.contains(""));
+    }
     EXPECT_TRUE(Within(3, [&] { return InScene("06_Loading"); }));
 }
 
