@@ -212,6 +212,39 @@ TEST_F(FriendChallengeTest, ASignInStartedOnTheMatchmakingScreenFillsItsFriendsT
     EXPECT_FALSE(MatchMakingManager::Instance->lockButton) << "unlocked 4 s after the press";
 }
 
+TEST_F(FriendChallengeTest, ThePushIdIsKeptInTheProfileOnlyWhileNotificationsAreOn) {
+    StartOnMainMenu();
+    WaitForPush();
+    const std::string pushId = MyPushId();
+    ASSERT_FALSE(pushId.empty());
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        OneSignalManager::instance->isEnabled = on;
+        Seconds(0.5);
+        WaitForPush();
+        OneSignalManager::instance->SetOneSignalUserId();
+        EXPECT_EQ(Prefs().GetString("OneSignalId", "none"), on ? pushId : "none");
+        EXPECT_EQ(GameManager::instance->Player.OneSignalId.value_or("none"), on ? pushId : "none");
+    }
+    EXPECT_EQ(bv::Json::parse(Prefs().GetString("Player"))["OneSignalId"], pushId) << "and saved";
+}
+
+TEST_F(FriendChallengeTest, AChallengeOpenedDuringStartUpWaitsUntilTheStartUpScreenIsLeft) {
+    StartSettled();
+    ASSERT_TRUE(InScene("00_Splash"));
+    OneSignalManager::instance->StartMultiplayer(kFriendId);
+    Seconds(2);
+    EXPECT_TRUE(InScene("00_Splash"));
+    ASSERT_TRUE(Tap("GuestBtn"));
+    Settle();
+    EXPECT_TRUE(Within(5, [&] { return InScene("02_MatchMaking"); }));
+    EXPECT_EQ(GameManager::instance->SelectedGameType, GameType::ChallangeMode);
+    // A guest is not signed in to the social network: the screen opens without a search.
+    Seconds(3);
+    EXPECT_TRUE(InScene("02_MatchMaking"));
+    EXPECT_FALSE(MatchMakingManager::Instance->ChallangeStarted);
+}
+
 TEST(ChallengeText, TheChallengersIdIsTheTextBetweenTheBrackets) {
     struct Row {
         const char* text;
