@@ -48,6 +48,7 @@ bool SetUp(const Options& o) {
         std::fprintf(stderr, "brainvoy: %s\n", error.c_str());
         return false;
     }
+    bv::Paths::RemoveWriteLeftovers(bv::Paths::DataDir());
     bv::PreferenceStore::Open(bv::Paths::DataDir() / "prefs.json");
     return true;
 }

@@ -1,13 +1,45 @@
 #include "engine/Log.h"
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace bv {
 namespace {
+
+constexpr size_t kPrefix = 6;         // secrets shorter than this are not registered
+constexpr size_t kMaxSecrets = 4096;  // the oldest goes when a newer one would pass this
+
+// The registered secrets, each once (the same secret is registered again at every use), found
+// by their first kPrefix bytes, so the cost of redacting a line grows with the line, not with
+// the number of secrets.
+struct Secrets {
+    std::unordered_map<std::string, std::vector<std::string>> byPrefix;
+    std::unordered_set<std::string> all;
+    std::deque<std::string> order;  // oldest first
+
+    void Add(const std::string& secret) {
+        if (!all.insert(secret).second)
+            return;
+        order.push_back(secret);
+        byPrefix[secret.substr(0, kPrefix)].push_back(secret);
+        if (order.size() > kMaxSecrets) {
+            std::string oldest = std::move(order.front());
+            order.pop_front();
+            std::string prefix = oldest.substr(0, kPrefix);
+            auto& bucket = byPrefix[prefix];
+            std::erase(bucket, oldest);
+            if (bucket.empty())
+                byPrefix.erase(prefix);
+            all.erase(oldest);
+        }
+    }
+};
 
 struct LogState {
     std::recursive_mutex mutex;
@@ -15,8 +47,7 @@ struct LogState {
     int nextId = 1;
     bool console = true;
     std::ofstream file;
-    std::vector<std::string> secrets;
-    std::set<std::string> known;  // the same secret is registered again at every use
+    Secrets secrets;
 };
 
 LogState& State() {
@@ -24,13 +55,30 @@ LogState& State() {
     return state;
 }
 
-std::string Redacted(std::string line, const std::vector<std::string>& secrets) {
-    for (const auto& secret : secrets) {
-        for (size_t at = line.find(secret); at != std::string::npos; at = line.find(secret, at + 3)) {
-            line.replace(at, secret.size(), "***");
+std::string Redacted(const std::string& line, const Secrets& secrets) {
+    if (secrets.all.empty() || line.size() < kPrefix)
+        return line;
+    std::string out;
+    out.reserve(line.size());
+    size_t at = 0;
+    while (at < line.size()) {
+        const std::string* match = nullptr;
+        if (line.size() - at >= kPrefix) {
+            auto bucket = secrets.byPrefix.find(line.substr(at, kPrefix));
+            if (bucket != secrets.byPrefix.end())
+                for (const auto& secret : bucket->second)
+                    if (line.compare(at, secret.size(), secret) == 0 &&
+                        (!match || secret.size() > match->size()))
+                        match = &secret;
+        }
+        if (match) {
+            out += "***";
+            at += match->size();
+        } else {
+            out.push_back(line[at++]);
         }
     }
-    return line;
+    return out;
 }
 
 }  // namespace
@@ -89,12 +137,11 @@ void Log::SetFile(const std::string& path) {
 }
 
 void Log::Redact(const std::string& secret) {
-    if (secret.size() < 6)
+    if (secret.size() < kPrefix)
         return;
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.known.insert(secret).second)
-        s.secrets.push_back(secret);
+    s.secrets.Add(secret);
 }
 
 LogCapture::LogCapture() {

@@ -28,7 +28,10 @@ class Log {
     // Appends every line to a file (empty path: stop).
     static void SetFile(const std::string& path);
 
-    // Never let this text reach a sink (tokens, keys). Texts shorter than 6 characters are ignored.
+    // Never let this text reach a sink (tokens, keys). Texts shorter than 6 characters are ignored;
+    // a text registered again is kept once. Register only secrets this process issued, verified or
+    // holds: the set is bounded (the 4096 most recent), and a line costs the same however many
+    // there are.
     static void Redact(const std::string& secret);
 };
 

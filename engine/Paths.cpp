@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 #include "engine/Log.h"
 
@@ -168,14 +169,20 @@ std::filesystem::path Paths::KeepCopyAside(const std::filesystem::path& path, st
 
 void Paths::RemoveWriteLeftovers(const std::filesystem::path& folder) {
     std::error_code ec;
+    std::vector<std::filesystem::path> leftovers;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         std::string name = entry.path().filename().string();
+        // Also "<name>.tmp", the fixed temporary name earlier versions wrote secrets through.
         bool leftover =
-            name.size() > 1 && name[0] == '.' &&
-            (name.find(".tmp-") != std::string::npos || name.find(".aside-") != std::string::npos);
-        if (leftover && entry.is_regular_file(ec) && ::unlink(entry.path().c_str()) == 0)
-            Log::Info("Removed " + entry.path().string() + ", left by an interrupted write");
+            (name.size() > 1 && name[0] == '.' &&
+             (name.find(".tmp-") != std::string::npos || name.find(".aside-") != std::string::npos)) ||
+            name.ends_with(".tmp");
+        if (leftover && entry.is_regular_file(ec))
+            leftovers.push_back(entry.path());
     }
+    for (const auto& path : leftovers)
+        if (::unlink(path.c_str()) == 0)
+            Log::Info("Removed " + path.string() + ", left by an interrupted write");
 }
 
 bool Paths::IsDiskFault(int error) {

@@ -30,7 +30,9 @@ class Paths {
     // would give, leaving `path` in place. Returns the new file, or empty when it could not be written.
     static std::filesystem::path KeepCopyAside(const std::filesystem::path& path, std::string_view contents);
 
-    // Removes what interrupted writes of this folder left (".<name>.tmp-<pid>-<n>" files).
+    // Removes what interrupted writes of this folder left (".<name>.tmp-<pid>-<n>" and
+    // ".<name>.aside-<pid>" files, and "<name>.tmp" of earlier versions). Run at start, before
+    // anything of the game writes there.
     static void RemoveWriteLeftovers(const std::filesystem::path& folder);
 
     // True when errno of a failed write means the disk, not the data, is at fault: no space,

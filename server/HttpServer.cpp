@@ -31,6 +31,8 @@ class SessionBase {
   public:
     virtual ~SessionBase() = default;
     virtual void Shutdown() = 0;
+    // Ends the connection at once; only once no thread runs the server's handlers.
+    virtual void Abandon() = 0;
 };
 
 void ParseTarget(std::string_view target, HttpRequest& out) {
@@ -57,12 +59,19 @@ void ParseTarget(std::string_view target, HttpRequest& out) {
 
 }  // namespace
 
+// The handlers still queued when the server stops hold their sessions, and a session holds the
+// server: destroying them at the stop ends that cycle, so nothing outlives the server. The
+// services themselves stay until the context goes, for objects that are destroyed later.
+struct StoppableIoContext : net::io_context {
+    void DestroyPendingHandlers() { shutdown(); }
+};
+
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     HttpServerOptions options;
     HttpHandler handler;
     Metrics& metrics;
     AccessLog& log;
-    net::io_context ioc;
+    StoppableIoContext ioc;
     std::optional<ssl::context> tls;
     std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
@@ -121,6 +130,8 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
                 self->Finish();
         });
     }
+
+    void Abandon() override { Finish(); }
 
     // --- Exchange, through the Answer wrapper below ---
     void Respond(uint64_t seq, HttpResponse response) {
@@ -531,6 +542,19 @@ void HttpServer::Stop() {
     for (auto& t : impl_->threads)
         t.join();
     impl_->threads.clear();
+    // A session the shutdown met half-way (a stream that opened after it) ends here, so its close
+    // callbacks run and the database listener holding it lets go.
+    {
+        std::lock_guard lock(impl_->mutex);
+        for (auto& weak : impl_->sessions)
+            if (auto s = weak.lock())
+                live.push_back(s);
+    }
+    for (auto& s : live)
+        s->Abandon();
+    live.clear();
+    impl_->acceptor.reset();
+    impl_->ioc.DestroyPendingHandlers();
 }
 
 }  // namespace bv::server

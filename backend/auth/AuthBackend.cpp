@@ -70,8 +70,10 @@ AuthResult AuthBackend::NewSession(AuthUser user) {
 std::optional<std::string> AuthBackend::SessionUser(const std::string& sessionToken) {
     if (sessionToken.empty())
         return std::nullopt;
-    Log::Redact(sessionToken);
-    return store_->FindSessionUser(HashToken(sessionToken));
+    auto user = store_->FindSessionUser(HashToken(sessionToken));
+    if (user)
+        Log::Redact(sessionToken);  // a session of this backend; an unknown text is no secret of ours
+    return user;
 }
 
 AuthResult AuthBackend::SignInAnonymously() {

@@ -133,7 +133,6 @@ TokenCheck TokenAuthority::Verify(std::string_view token, std::string_view audie
     auto refuse = [](std::string message) { return TokenCheck{Status::Error(std::move(message)), {}}; };
     if (token.empty() || token.size() > kMaxTokenSize)
         return refuse("The token is malformed.");
-    Log::Redact(std::string(token));
     size_t dot1 = token.find('.');
     size_t dot2 = dot1 == std::string_view::npos ? dot1 : token.find('.', dot1 + 1);
     if (dot2 == std::string_view::npos || token.find('.', dot2 + 1) != std::string_view::npos)
@@ -147,6 +146,9 @@ TokenCheck TokenAuthority::Verify(std::string_view token, std::string_view audie
     std::string expected = Mac(token.substr(0, dot2));
     if (mac->size() != expected.size() || CRYPTO_memcmp(mac->data(), expected.data(), expected.size()) != 0)
         return refuse("The token's signature is invalid.");
+    // Signed by this authority: a real secret from here on. A forged text is not registered, so
+    // no caller can grow the redaction set with made-up tokens.
+    Log::Redact(std::string(token));
 
     auto h = nlohmann::json::parse(*header, nullptr, false);
     auto p = nlohmann::json::parse(*payload, nullptr, false);

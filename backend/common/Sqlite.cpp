@@ -1,6 +1,9 @@
 #include "backend/common/Sqlite.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -93,6 +96,15 @@ void SqliteDb::Close() {
 
 bool SqliteDb::Open(const std::string& path, std::string_view synchronous, std::string* error) {
     Close();
+    // Names, friend lists and user IDs are the owner's alone: the file is made (or kept) 0600, and
+    // SQLite gives its journal files the same mode.
+    if (!path.empty() && path != ":memory:") {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        }
+    }
     int rc = sqlite3_open_v2(path.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

@@ -5,6 +5,7 @@
 #include "backend/database/DatabasePath.h"
 #include "engine/JsonLimits.h"
 #include "engine/Log.h"
+#include "engine/StorageHealth.h"
 
 namespace bv::backend {
 
@@ -194,6 +195,7 @@ void DatabaseStore::WriterLoop() {
         if (!ok) {
             db_.Exec("ROLLBACK");
             Log::Error("Database file " + file_ + ": write failed: " + error);
+            StorageHealth::ReportWriteFailed(file_);
         }
         Status status = ok ? Status::Ok() : Status::Error("Database write failed: " + error);
         for (auto& write : batch) {

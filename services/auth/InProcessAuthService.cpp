@@ -9,38 +9,10 @@
 
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "services/common/SecretFile.h"
 
 namespace bv::services {
-namespace {
-
-std::string ReadSession(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string token = text.str();
-    while (!token.empty() && (token.back() == '\n' || token.back() == '\r'))
-        token.pop_back();
-    if (!token.empty())
-        Log::Redact(token);
-    return token;
-}
-
-bool WriteSession(const std::string& file, const std::string& token) {
-    std::string temp = file + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok =
-        ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void InProcessAuthService::State::NotifyChanged() {
     // A listener may add or remove listeners; run over a copy.
@@ -55,7 +27,7 @@ InProcessAuthService::InProcessAuthService(std::shared_ptr<backend::AuthBackend>
     : backend_(std::move(backend)), sessionFile_(std::move(sessionFile)), state_(std::make_shared<State>()) {
     std::weak_ptr<State> weak = state_;
     worker_.Post([this, weak] {
-        std::string token = ReadSession(sessionFile_);
+        std::string token = SecretFile::Read(sessionFile_);
         if (token.empty())
             return;
         backend::AuthResult result = backend_->CurrentUser(token);
@@ -105,7 +77,7 @@ void InProcessAuthService::Run(BackendCall call, bool signIn, AuthCallback done)
             if (!workerSession_.empty())
                 backend_->SignOut(workerSession_);
             workerSession_ = result.sessionToken;
-            if (!WriteSession(sessionFile_, workerSession_))
+            if (!SecretFile::Write(sessionFile_, workerSession_))
                 Log::Error("The sign-in could not be kept for the next start");
         }
         MainThreadQueue::Instance().Post([weak, generation, signIn, result, done] {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/Log.h"
+#include "engine/Paths.h"
 
 namespace bv::services {
 
@@ -25,19 +26,9 @@ std::string SecretFile::Read(const std::string& path) {
 
 bool SecretFile::Write(const std::string& path, const std::string& secret) {
     Log::Redact(secret);
-    std::string temp = path + ".tmp";
-    // Created 0600 from the start, so the secret is never readable by others, even briefly.
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok =
-        ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    // A unique temporary file created 0600 with O_EXCL | O_NOFOLLOW, then renamed: never readable
+    // by others, never written through a link someone planted.
+    return Paths::WriteFileAtomically(path, secret);
 }
 
 void SecretFile::Remove(const std::string& path) {

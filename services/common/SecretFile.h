@@ -1,7 +1,8 @@
 #pragma once
 // A small file that holds one secret of this device (a sign-in grant, an access token): read,
-// written atomically with mode 0600, removed. Every secret read or written is registered with
-// Log::Redact. Any thread; callers serialise access to one file.
+// written atomically with mode 0600 through a unique temporary file (Paths::WriteFileAtomically), removed.
+// Every secret read or written is registered with Log::Redact. Any thread; callers serialise access to one
+// file.
 #include <string>
 
 namespace bv::services {

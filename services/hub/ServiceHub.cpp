@@ -16,6 +16,7 @@
 #include "engine/Paths.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "engine/StorageHealth.h"
 #include "services/ads/HouseAdsService.h"
 #include "services/auth/InProcessAuthService.h"
 #include "services/auth/NetworkAuthService.h"
@@ -48,10 +49,11 @@ constexpr const char* kSocialTokenFile = "social-token";
 constexpr const char* kPushDeviceFile = "push-id";
 
 // Faults of the system rather than of the file (another process holds it, no permission, a
-// read-only folder): the file may be sound, so it is left where it is.
+// read-only folder, a full disk, an I/O error): the file may be sound, so it is left where it is.
 bool HeldOrRefused(const std::string& error) {
     for (const char* sign : {"locked", "busy", "readonly", "read-only", "unable to open", "cannot open",
-                             "cannot create", "cannot write", "Permission denied"}) {
+                             "cannot create", "cannot write", "Permission denied", "disk is full",
+                             "No space left", "disk I/O error", "Input/output error", "Disk quota"}) {
         if (error.find(sign) != std::string::npos)
             return true;
     }
@@ -116,6 +118,8 @@ std::shared_ptr<T> OpenRecovering(
         Log::Error("Could not open the " + what + ": " + error + (last.empty() ? "" : "; " + last));
         std::abort();
     }
+    if (HeldOrRefused(error))
+        StorageHealth::ReportWriteFailed(what);
     Log::Error("The " + what + " could not be opened (" + error + ")" +
                (kept.empty() ? "" : "; kept " + kept) +
                "; it runs for this run only, nothing it stores is kept");
@@ -255,6 +259,8 @@ std::shared_ptr<DatabaseService> ServiceHub::RecoverDatabase(const std::string& 
             }
         }
         memoryDatabaseNames_.insert(databaseName);
+        if (HeldOrRefused(error))
+            StorageHealth::ReportWriteFailed(file);
         Log::Error("Database " + file + " could not be opened (" + error + ")" +
                    (kept.empty() ? "" : "; kept as " + kept) +
                    "; it runs in memory for this run, nothing written to it is kept");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -117,6 +118,60 @@ TEST_F(PathsTest, KeepAsideOfAMissingFileReportsFailure) {
     LogCapture log;
     EXPECT_TRUE(Paths::KeepAside(dir_ / "absent").empty());
     EXPECT_TRUE(log.Contains("Could not move"));
+}
+
+TEST_F(PathsTest, KeepCopyAsideLeavesTheFileAndNeverOverwritesAnEarlierCopy) {
+    auto file = dir_ / "prefs.json";
+    std::ofstream(file) << "current";
+    auto first = Paths::KeepCopyAside(file, "one");
+    auto second = Paths::KeepCopyAside(file, "two");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(ReadFile(file), "current");
+    EXPECT_EQ(ReadFile(first), "one");
+    EXPECT_EQ(ReadFile(second), "two");
+    EXPECT_EQ(std::filesystem::status(first).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(PathsTest, TheDataFolderAndEveryWrittenFileAreTheOwnersAlone) {
+    namespace fs = std::filesystem;
+    Paths::SetDataDir(dir_ / "data");
+    fs::create_directories(dir_ / "data");
+    fs::permissions(dir_ / "data", fs::perms::all);  // as an earlier version left it
+    auto data = Paths::DataDir();
+    EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all);
+    ASSERT_TRUE(Paths::WriteFileAtomically(data / "session", "secret"));
+    EXPECT_EQ(fs::status(data / "session").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(PathsTest, AWriteNeverFollowsALinkPlantedUnderItsTemporaryName) {
+    // Temporary names are unique per write, and one that exists (here a planted link) is never
+    // written through: the write takes the next name or fails, the link's target stays untouched.
+    auto target = dir_ / "elsewhere";
+    std::ofstream(target) << "untouched";
+    for (int n = 0; n < 4; ++n)
+        std::filesystem::create_symlink(
+            target, dir_ / (".prefs.json.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n)));
+    Paths::WriteFileAtomically(dir_ / "prefs.json", "new");
+    EXPECT_EQ(ReadFile(target), "untouched");
+}
+
+TEST_F(PathsTest, LeftoversOfInterruptedWritesAreRemovedAndNothingElse) {
+    const char* const kLeftovers[] = {".prefs.json.tmp-123-0", ".session.tmp-9-4", ".prefs.json.aside-77",
+                                      "session.tmp"};
+    const char* const kKept[] = {"prefs.json", "session", "db-game.sqlite", "prefs.json.corrupt-1700000000",
+                                 "notes.tmpl"};
+    for (const char* name : kLeftovers)
+        std::ofstream(dir_ / name) << "x";
+    for (const char* name : kKept)
+        std::ofstream(dir_ / name) << "x";
+    Paths::RemoveWriteLeftovers(dir_.Path());
+    for (const char* name : kLeftovers)
+        EXPECT_FALSE(std::filesystem::exists(dir_ / name)) << name;
+    for (const char* name : kKept)
+        EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
 }
 
 }  // namespace
