@@ -1,9 +1,15 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
+# `make run` and `make bench` use the release build; `make test` builds and runs the whole suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer (clang, build/asan), with every fuzz
+# target run over its corpus; `make fuzz` runs each fuzz target for FUZZ_SECONDS.
 PRESET ?= release
 BUILD  := build/$(PRESET)
+TEST_PRESET ?= asan
+TEST_BUILD  := build/$(TEST_PRESET)
 JOBS   ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test build deps configure bench content format format-check clean server
+.PHONY: run test test-build fuzz build deps configure bench content format format-check clean server
 
 run: build
 	$(BUILD)/app/brainvoy $(ARGS)
@@ -13,8 +19,15 @@ SERVER_DATA ?= build/server-data
 server: build
 	$(BUILD)/app/brainvoy-server --listen 127.0.0.1:8080 --data-dir $(SERVER_DATA) $(SERVER_ARGS)
 
-test: format-check build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+test: format-check test-build
+	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+
+test-build: deps
+	@test -f $(TEST_BUILD)/build.ninja || cmake --preset $(TEST_PRESET)
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+fuzz: test-build
+	scripts/fuzz $(TEST_BUILD) $(FUZZ_SECONDS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
