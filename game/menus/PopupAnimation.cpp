@@ -1,5 +1,6 @@
 #include "game/menus/PopupAnimation.h"
 
+#include "engine/Engine.h"
 #include "engine/Tweens.h"
 
 bv::Node& PopupAnimation::Target() {
@@ -15,4 +16,17 @@ void PopupAnimation::Fly(bool isActive) {
     if (auto previous = running_.lock())
         previous->Kill();
     running_ = bv::Tweens::Scale(Target(), isActive ? 1.f : 0.f, Duration).shared_from_this();
+}
+
+void PopupAnimation::FlyOutAndDestroy(bv::Behaviour& dialog, PopupAnimation* animation) {
+    if (!animation) {
+        bv::Engine::Current().Destroy(*dialog.GetNode());
+        return;
+    }
+    animation->Fly(false);
+    bv::Ref<bv::Node> node(dialog.GetNode());
+    dialog.Invoke("Hide", Duration, [node] {
+        if (bv::Node* n = node.Get())
+            bv::Engine::Current().Destroy(*n);
+    });
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Pops a panel in: each time it is shown the panel (its own node when none is set) starts at
 // scale 0 and grows to 1 in 0.2 s. Fly(false) shrinks it back to 0 in 0.2 s.
+// FlyOutAndDestroy closes a dialog for good: it shrinks `animation`'s panel and destroys `dialog`'s
+// node when the 0.2 s are up (at once when there is no animation); the delayed call belongs to
+// `dialog`, so it ends with it.
 #include "engine/Behaviour.h"
 #include "engine/Node.h"
 #include "engine/Tween.h"
@@ -13,6 +16,8 @@ class PopupAnimation : public bv::Behaviour {
 
     void OnEnable() override;
     void Fly(bool isActive);
+
+    static void FlyOutAndDestroy(bv::Behaviour& dialog, PopupAnimation* animation);
 
   private:
     bv::Node& Target();

@@ -134,14 +134,5 @@ void Settings::OnClose() {
                 game->Profile.SyncProfileData(user->uid, true);
         }
     }
-    bv::Ref<bv::Node> node(GetNode());
-    if (PopupAnimation* animation = popup.Get()) {
-        animation->Fly(false);
-        Invoke("Hide", PopupAnimation::Duration, [node] {
-            if (bv::Node* n = node.Get())
-                bv::Engine::Current().Destroy(*n);
-        });
-    } else {
-        bv::Engine::Current().Destroy(*GetNode());
-    }
+    PopupAnimation::FlyOutAndDestroy(*this, popup.Get());
 }
