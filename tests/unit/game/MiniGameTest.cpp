@@ -173,6 +173,15 @@ class MiniGameTest : public GameFixture {
         ASSERT_TRUE(Visible("MiniGamePlay"));
         ASSERT_EQ(Play().PlayCnt, 1);
     }
+    // Leaves the run through the leave dialog and collects the bank, back at the entry panel.
+    void LeaveAndCollect() {
+        ASSERT_TRUE(Tap("OnCollectBtnClick"));
+        Seconds(0.5);
+        ASSERT_TRUE(Tap("OnClose(true)"));
+        Seconds(0.5);
+        ASSERT_TRUE(Tap("CollectRewardBtn"));
+        Seconds(0.5);
+    }
     // Lays `prizes` on the current page (as its draw would have).
     void Lay(const std::array<MiniGamePrize, 4>& prizes) {
         GameCards* page = Play().currentCard.Get();
@@ -233,12 +242,7 @@ TEST_F(MiniGameTest, TheFreeRunComesBackTwelveHoursAfterItIsUsed) {
     EXPECT_NEAR(Prefs().GetInt("nextMiniGame", 0), now + 43200, 1);
 
     // Back at the entry panel, the paid offer and the countdown.
-    ASSERT_TRUE(Tap("OnCollectBtnClick"));
-    Seconds(0.5);
-    ASSERT_TRUE(Tap("OnClose(true)"));
-    Seconds(0.5);
-    ASSERT_TRUE(Tap("CollectRewardBtn"));
-    Seconds(0.5);
+    ASSERT_NO_FATAL_FAILURE(LeaveAndCollect());
     EXPECT_TRUE(Visible("PaidPanel"));
     EXPECT_FALSE(Visible("InitPanel"));
     EXPECT_EQ(TextOf("MiniGameTimerTxt"),
@@ -291,12 +295,7 @@ TEST_F(MiniGameTest, PageOneSavesThePickedDeportCard) {
         EXPECT_EQ(MiniGame::instance->miniGamePrizes[type].qty, won.qty);
         log.Clear();
         // Back to the entry panel for the next case: give the bank up through the leave dialog.
-        ASSERT_TRUE(Tap("OnCollectBtnClick"));
-        Seconds(0.5);
-        ASSERT_TRUE(Tap("OnClose(true)"));
-        Seconds(0.5);
-        ASSERT_TRUE(Tap("CollectRewardBtn"));
-        Seconds(0.5);
+        ASSERT_NO_FATAL_FAILURE(LeaveAndCollect());
     }
 }
 

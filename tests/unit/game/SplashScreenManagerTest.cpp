@@ -214,12 +214,7 @@ TEST_F(SplashScreenManagerTest, ASocialSignInFromMatchmakingHandsThatScreenTheFr
     LevelManager::instance->LoadLevel("02_MatchMaking");
     Frames(2);
     ASSERT_EQ(engine->ActiveSceneName(), "02_MatchMaking");
-    ASSERT_TRUE(Tap("FacebookBtn"));
-    Settle();
-    ASSERT_TRUE(Tap("SocialNewAccount"));
-    Settle();
-    ASSERT_TRUE(Tap("SocialContinue"));
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(LogInToSocialNetwork());
     Frames(10);
     Settle();
     EXPECT_EQ(engine->ActiveSceneName(), "02_MatchMaking");
