@@ -1,11 +1,12 @@
 // brainvoy-server: the hosted services (database instances, sign-in) for many devices.
-//   brainvoy-server [--listen HOST:PORT] [--data-dir DIR] [--settings FILE] [--print-rules]
+//   brainvoy-server [--listen HOST:PORT] [--data-dir DIR] [--store URL] [--settings FILE] [--print-rules]
 // Prints "brainvoy-server listening on URL" once it serves; SIGTERM or SIGINT stops it
 // gracefully (streams closed, writes committed) and it exits 0.
 #include <signal.h>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "server/BrainvoyServer.h"
@@ -18,6 +19,8 @@ const char* const kServerUsage =
     "Usage: brainvoy-server [options]\n"
     "  --listen HOST:PORT   address to serve on (default 127.0.0.1:8080; port 0 picks a free one)\n"
     "  --data-dir DIR       where the databases and accounts are kept (default ./brainvoy-data)\n"
+    "  --store URL          keep the database instances in PostgreSQL (postgresql://...), shared by\n"
+    "                       every server given the same URL (default: SQLite files in the data folder)\n"
     "  --settings FILE      server settings (JSON; see server/ServerSettings.h)\n"
     "  --print-rules        print the built-in security rules and exit\n"
     "  --help               this text\n";
@@ -28,6 +31,7 @@ int main(int argc, char** argv) {
     bv::server::ServerSettings settings;
     std::string dataDir = "brainvoy-data";
     std::string listen;
+    std::optional<std::string> store;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -46,6 +50,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--listen") {
             listen = value("--listen");
+        } else if (arg == "--store") {
+            store = value("--store");
         } else if (arg == "--data-dir") {
             dataDir = value("--data-dir");
         } else if (arg == "--settings") {
@@ -61,6 +67,11 @@ int main(int argc, char** argv) {
     }
     if (!listen.empty() && !settings.SetListen(listen)) {
         std::fprintf(stderr, "brainvoy-server: --listen needs HOST:PORT, not %s\n", listen.c_str());
+        return 2;
+    }
+
+    if (store && !settings.SetStore(*store)) {
+        std::fprintf(stderr, "brainvoy-server: --store needs a postgresql:// URL\n");
         return 2;
     }
 

@@ -11,6 +11,7 @@
 
 #include "backend/auth/AuthBackend.h"
 #include "backend/database/DatabaseRegistry.h"
+#include "backend/database/SharedStore.h"
 #include "backend/matchmaking/Matchmaker.h"
 #include "backend/push/PushBackend.h"
 #include "server/AccessLog.h"
@@ -108,7 +109,14 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
         *error = "Could not open the access log " + settings.accessLog;
         return nullptr;
     }
-    p.databases = std::make_shared<backend::DatabaseRegistry>(dataDir);
+    if (settings.store.empty()) {
+        p.databases = std::make_shared<backend::DatabaseRegistry>(dataDir);
+    } else {
+        auto shared = backend::SharedStore::Open(settings.store, error);
+        if (!shared)
+            return nullptr;
+        p.databases = std::make_shared<backend::DatabaseRegistry>(std::move(shared));
+    }
     backend::AuthConfig authConfig{dataDir, settings.googleClientId, settings.socialAppId, {}};
     if (dataDir.empty()) {
         *error = "brainvoy-server needs a data folder (--data-dir)";

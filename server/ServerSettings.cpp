@@ -76,6 +76,11 @@ bool ServerSettings::LoadFile(const std::string& file, std::string* error) {
             r.Text(value, key, listen);
             if (r.error.empty() && !SetListen(listen))
                 r.error = "listen must be host:port";
+        } else if (key == "store") {
+            std::string text;
+            r.Text(value, key, text);
+            if (r.error.empty() && !SetStore(text))
+                r.error = "store must be \"\" or a postgresql:// URL";
         } else if (key == "threads") {
             r.Number(value, key, threads);
         } else if (key == "access_log") {
@@ -136,6 +141,13 @@ bool ServerSettings::LoadFile(const std::string& file, std::string* error) {
             *error = file + ": tls needs both certificate and private_key";
         return false;
     }
+    return true;
+}
+
+bool ServerSettings::SetStore(const std::string& text) {
+    if (!text.empty() && text.rfind("postgresql://", 0) != 0 && text.rfind("postgres://", 0) != 0)
+        return false;
+    store = text;
     return true;
 }
 

@@ -5,14 +5,16 @@
 //
 //   {"listen": "127.0.0.1:8080", "threads": 0, "access_log": "-",
 //    "tls": {"certificate": "cert.pem", "private_key": "key.pem"},
-//    "rules": "rules.json",
+//    "rules": "rules.json", "store": "",
 //    "limits": {"max_body_bytes": 1048576, "max_path_depth": 32, "max_key_bytes": 768,
 //               "max_streams_per_client": 100, "stream_backlog_bytes": 1048576},
 //    "keep_alive_seconds": 30, "idle_timeout_seconds": 60,
 //    "auth": {"google_web_client_id": "brainvoy-web-client", "social_app_id": "brainvoy-social-app"}}
 //
 // "access_log": "-" is stdout, "" none, else a file. "rules": a rules file (see SecurityRules),
-// "" the built-in defaults. Relative file names are read from the settings file's folder.
+// "" the built-in defaults. "store": "" keeps the database instances in SQLite files in the data
+// folder; "postgresql://..." keeps them in that PostgreSQL database, which several servers may share
+// (--store wins over it). Relative file names are read from the settings file's folder.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +29,7 @@ struct ServerSettings {
     std::string certificateFile;
     std::string privateKeyFile;
     std::string rulesFile;
+    std::string store;  // "" or a postgresql:// URL
     size_t maxBodyBytes = 1 << 20;
     size_t maxPathDepth = 32;
     size_t maxKeyBytes = 768;
@@ -39,6 +42,8 @@ struct ServerSettings {
 
     // "host:port" or ":port" or "[v6]:port"; false for anything else.
     bool SetListen(const std::string& text);
+    // "" or a postgresql:// (or postgres://) URL; false for anything else.
+    bool SetStore(const std::string& text);
     bool LoadFile(const std::string& file, std::string* error);
 };
 

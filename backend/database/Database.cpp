@@ -5,6 +5,7 @@
 #include "backend/database/DatabasePath.h"
 #include "backend/database/PushIdGenerator.h"
 #include "engine/JsonLimits.h"
+#include "engine/Log.h"
 
 namespace bv::backend {
 namespace {
@@ -62,9 +63,18 @@ std::shared_ptr<Database> Database::OpenFile(const std::string& file, std::strin
     return db;
 }
 
+std::shared_ptr<Database> Database::OpenShared(const std::shared_ptr<SharedStore>& store,
+                                               const std::string& name, std::string* error) {
+    std::shared_ptr<Database> db(new Database());
+    db->shared_ = store;
+    db->sharedName_ = name;
+    if (!store->Attach(name, db, db->root_, error))
+        return nullptr;
+    return db;
+}
+
 Database::~Database() {
-    if (store_)
-        store_->Flush();
+    Flush();
 }
 
 bool Database::Location::Has(EventKind kind) const {
@@ -87,9 +97,31 @@ Status Database::Set(std::string_view path, std::string_view json, Completion do
         return Refuse(done, "Invalid JSON text: \"" + std::string(json.substr(0, 80)) + "\"");
     if (!problem.empty())
         return Refuse(done, "Invalid JSON value: " + problem);
+    if (shared_) {
+        SharedWrite write;
+        write.instance = sharedName_;
+        write.path = parsed.Canonical();
+        write.value = node.Exists() ? SerializeNode(node) : "null";
+        CollectLeaves(node, write.path, write.leaves);
+        write.done = std::move(done);
+        shared_->Enqueue(std::move(write));
+        return Status::Ok();
+    }
     std::lock_guard lock(mutex_);
     ApplyLocked(parsed.segments, std::move(node), std::move(done));
     return Status::Ok();
+}
+
+void Database::ApplyCommitted(const std::string& path, const std::string& json) {
+    ParsedPath parsed = ParsePath(path);
+    TreeNode node;
+    bool malformed = false;
+    if (!parsed.ok() || !ParseTreeNode(json, node, &malformed).empty() || malformed) {
+        Log::Error("Committed change at \"" + path.substr(0, 80) + "\" cannot be applied; skipped");
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    ApplyLocked(parsed.segments, std::move(node), {});
 }
 
 PushResult Database::Push(std::string_view path, std::string_view json, Completion done) {
@@ -477,6 +509,8 @@ void Database::Atomically(const std::function<void()>& work) {
 void Database::Flush() {
     if (store_)
         store_->Flush();
+    if (shared_)
+        shared_->Flush();
 }
 
 }  // namespace bv::backend

@@ -28,6 +28,7 @@
 #include "backend/database/DatabaseStore.h"
 #include "backend/database/DatabaseTypes.h"
 #include "backend/database/JsonTree.h"
+#include "backend/database/SharedStore.h"
 
 namespace bv::backend {
 
@@ -37,6 +38,11 @@ class Database {
     static std::shared_ptr<Database> OpenInMemory();
     // Loads the instance from its SQLite file (created when missing) and keeps it up to date.
     static std::shared_ptr<Database> OpenFile(const std::string& file, std::string* error);
+    // The instance `name` of a store shared by several servers: writes are applied (listeners
+    // fire, done is called) once PostgreSQL committed them and the store's feed read them back, in
+    // commit order with every other server's writes.
+    static std::shared_ptr<Database> OpenShared(const std::shared_ptr<SharedStore>& store,
+                                                const std::string& name, std::string* error);
     ~Database();  // commits every accepted write first
 
     Database(const Database&) = delete;
@@ -66,6 +72,9 @@ class Database {
 
     // Blocks until every write accepted before the call is durable.
     void Flush();
+
+    // A change the shared store committed, applied to this copy of the tree (the store's feed only).
+    void ApplyCommitted(const std::string& path, const std::string& json);
 
   private:
     struct Listener {
@@ -98,6 +107,8 @@ class Database {
     std::unordered_map<ListenerId, std::shared_ptr<Listener>> listenersById_;
     ListenerId nextId_ = 1;
     std::unique_ptr<DatabaseStore> store_;
+    std::shared_ptr<SharedStore> shared_;
+    std::string sharedName_;
 };
 
 }  // namespace bv::backend

@@ -9,6 +9,8 @@ namespace bv::backend {
 
 DatabaseRegistry::DatabaseRegistry(std::string dataDir) : dataDir_(std::move(dataDir)) {}
 
+DatabaseRegistry::DatabaseRegistry(std::shared_ptr<SharedStore> shared) : shared_(std::move(shared)) {}
+
 bool DatabaseRegistry::IsValidName(std::string_view name) {
     if (name.empty() || name.size() > 64)
         return false;
@@ -37,7 +39,16 @@ std::shared_ptr<Database> DatabaseRegistry::Instance(const std::string& name, st
         return it->second;
 
     std::shared_ptr<Database> db;
-    if (dataDir_.empty()) {
+    if (shared_) {
+        std::string problem;
+        db = Database::OpenShared(shared_, name, &problem);
+        if (!db) {
+            Log::Error("Database instance \"" + name + "\" could not be opened: " + problem);
+            if (error)
+                *error = problem;
+            return nullptr;
+        }
+    } else if (dataDir_.empty()) {
         db = Database::OpenInMemory();
     } else {
         std::error_code ec;

@@ -1,8 +1,8 @@
 #pragma once
 // The named database instances of one data folder ("game", "profile", "leader", any other name),
 // each kept in its own SQLite file "<dataDir>/db-<name>.sqlite" and loaded on first use. With an
-// empty data folder every instance lives in memory only. Asking twice for a name gives the same
-// instance. Thread-safe.
+// empty data folder every instance lives in memory only; with a shared store, in PostgreSQL. Asking twice for
+// a name gives the same instance. Thread-safe.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +16,8 @@ namespace bv::backend {
 class DatabaseRegistry {
   public:
     explicit DatabaseRegistry(std::string dataDir);
+    // Every instance kept in the PostgreSQL store that several servers share.
+    explicit DatabaseRegistry(std::shared_ptr<SharedStore> shared);
 
     // nullptr (with error filled) for a refused name or a file that can't be opened.
     std::shared_ptr<Database> Instance(const std::string& name, std::string* error = nullptr);
@@ -27,6 +29,7 @@ class DatabaseRegistry {
 
   private:
     std::string dataDir_;
+    std::shared_ptr<SharedStore> shared_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Database>> instances_;
 };

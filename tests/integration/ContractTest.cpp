@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../unit/engine/TempDir.h"
+#include "TestPostgres.h"
 #include "backend/auth/AuthBackend.h"
 #include "backend/database/DatabaseRegistry.h"
 #include "backend/push/PushBackend.h"
@@ -116,10 +117,12 @@ class EmbeddedWorld : public World {
 
 class ServerWorld : public World {
   public:
-    explicit ServerWorld(const std::string& dir) {
+    // store: "" for the SQLite files in dir, else a PostgreSQL URL.
+    explicit ServerWorld(const std::string& dir, const std::string& store = "") {
         server::ServerSettings settings;
         settings.port = 0;
         settings.accessLog = "";
+        settings.store = store;
         std::string error;
         server_ = server::BrainvoyServer::Start(settings, dir, &error);
         EXPECT_TRUE(server_) << error;
@@ -146,10 +149,16 @@ class ServiceContractTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         MainThreadQueue::Instance().Drain();
-        if (GetParam() == "embedded")
+        if (GetParam() == "embedded") {
             world = std::make_unique<EmbeddedWorld>(dir.Path().string());
-        else
+        } else if (GetParam() == "server") {
             world = std::make_unique<ServerWorld>(dir.Path().string());
+        } else {
+            std::string url = test::FreshPostgresDatabase();
+            if (url.empty())
+                GTEST_SKIP() << "BRAINVOY_TEST_POSTGRESQL names no cluster (ctest starts one)";
+            world = std::make_unique<ServerWorld>(dir.Path().string(), url);
+        }
         a = world->NewDevice((dir / "session-a").string());
         uidA = a->SignIn();
         ASSERT_FALSE(uidA.empty());
@@ -392,7 +401,7 @@ TEST_P(ServiceContractTest, ANotificationReachesItsDeviceOnceItIsDue) {
     EXPECT_TRUE(b->push->TakeDue(device->playerId, std::time(nullptr) + 1).empty());  // taken once
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapters, ServiceContractTest, ::testing::Values("embedded", "server"),
+INSTANTIATE_TEST_SUITE_P(Adapters, ServiceContractTest, ::testing::Values("embedded", "server", "postgresql"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "backend/common/Postgres.h"
+
+#include <poll.h>
+
+#include <libpq-fe.h>
+
+namespace bv::backend {
+
+PgConnection::~PgConnection() {
+    Close();
+}
+
+bool PgConnection::Open(const std::string& url, std::string* error) {
+    Close();
+    conn_ = PQconnectdb(url.c_str());
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        if (error)
+            *error = std::string("PostgreSQL connection failed: ") + PQerrorMessage(conn_);
+        Close();
+        return false;
+    }
+    // Notices (such as "relation already exists, skipping") are not errors; keep them off stderr.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+    return true;
+}
+
+void PgConnection::Close() {
+    if (conn_)
+        PQfinish(conn_);
+    conn_ = nullptr;
+}
+
+bool PgConnection::Healthy() const {
+    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+PgRows PgConnection::Run(const std::string& sql, const std::vector<std::string>& params) {
+    PgRows out;
+    if (!conn_) {
+        out.error = "no PostgreSQL connection";
+        return out;
+    }
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const auto& p : params)
+        values.push_back(p.c_str());
+    PGresult* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
+                                    values.data(), nullptr, nullptr, 0);
+    ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        out.error = PQerrorMessage(conn_);
+        while (!out.error.empty() && out.error.back() == '\n')
+            out.error.pop_back();
+        PQclear(result);
+        return out;
+    }
+    out.ok = true;
+    int rows = PQntuples(result);
+    int columns = PQnfields(result);
+    out.rows.resize(rows);
+    for (int r = 0; r < rows; ++r) {
+        out.rows[r].reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(result, r, c))
+                out.rows[r].emplace_back(std::nullopt);
+            else
+                out.rows[r].emplace_back(std::string(PQgetvalue(result, r, c), PQgetlength(result, r, c)));
+        }
+    }
+    PQclear(result);
+    return out;
+}
+
+bool PgConnection::Exec(const std::string& sql, std::string* error, const std::vector<std::string>& params) {
+    PgRows rows = Run(sql, params);
+    if (!rows.ok && error)
+        *error = rows.error;
+    return rows.ok;
+}
+
+int PgConnection::WaitForNotifications(int timeoutMs) {
+    if (!Healthy())
+        return -1;
+    pollfd fd{PQsocket(conn_), POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) < 0)
+        return 0;
+    if (!PQconsumeInput(conn_))
+        return -1;
+    int count = 0;
+    while (PGnotify* n = PQnotifies(conn_)) {
+        ++count;
+        PQfreemem(n);
+    }
+    return Healthy() ? count : -1;
+}
+
+}  // namespace bv::backend

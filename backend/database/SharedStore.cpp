@@ -1,0 +1,356 @@
+#include "backend/database/SharedStore.h"
+
+#include <chrono>
+#include <future>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/database/Database.h"
+#include "engine/Log.h"
+
+namespace bv::backend {
+namespace {
+
+constexpr size_t kMaxBatch = 256;
+constexpr size_t kMaxChangesRead = 1000;
+constexpr int kPollMs = 200;
+
+// Version 1: leaves, the change log and the head of the sequence.
+const char* const kSchemaV1[] = {
+    "CREATE TABLE bv_head(seq BIGINT NOT NULL)",
+    "INSERT INTO bv_head(seq) VALUES (0)",
+    "CREATE TABLE bv_changes(seq BIGINT PRIMARY KEY, instance TEXT NOT NULL, path TEXT NOT NULL, "
+    "value TEXT NOT NULL)",
+    // Byte order of paths, so a subtree is one range of the primary key whatever the locale.
+    "CREATE TABLE bv_leaves(instance TEXT NOT NULL, path TEXT COLLATE \"C\" NOT NULL, value TEXT NOT NULL, "
+    "PRIMARY KEY(instance, path))",
+};
+
+uint64_t ToSequence(const std::optional<std::string>& text) {
+    return text ? std::stoull(*text) : 0;
+}
+
+}  // namespace
+
+std::shared_ptr<SharedStore> SharedStore::Open(const std::string& url, std::string* error) {
+    std::shared_ptr<SharedStore> store(new SharedStore());
+    store->url_ = url;
+    if (!store->writer_.Open(url, error) || !store->reader_.Open(url, error) || !store->CreateSchema(error))
+        return nullptr;
+    PgRows head = store->reader_.Run("SELECT seq FROM bv_head");
+    if (!head.ok || head.rows.size() != 1) {
+        *error = "PostgreSQL store has no sequence head: " + head.error;
+        return nullptr;
+    }
+    store->applied_ = ToSequence(head.rows[0][0]);
+    store->writerThread_ = std::thread([s = store.get()] { s->WriterLoop(); });
+    store->feedThread_ = std::thread([s = store.get()] { s->FeedLoop(); });
+    return store;
+}
+
+SharedStore::~SharedStore() {
+    Flush();
+    {
+        std::lock_guard lock(queueMutex_);
+        stop_ = true;
+    }
+    queueWake_.notify_all();
+    if (writerThread_.joinable())
+        writerThread_.join();
+    feedStop_ = true;
+    if (feedThread_.joinable())
+        feedThread_.join();
+    std::lock_guard lock(pendingMutex_);
+    for (auto& [seq, done] : pending_)
+        done(Status::Error("the PostgreSQL store was closed before the write was applied"));
+}
+
+bool SharedStore::CreateSchema(std::string* error) {
+    // Servers starting together take turns: the advisory lock lasts until the transaction ends.
+    if (!writer_.Exec("BEGIN", error))
+        return false;
+    auto fail = [&](const std::string& message) {
+        writer_.Exec("ROLLBACK", nullptr);
+        *error = "PostgreSQL schema: " + message;
+        return false;
+    };
+    std::string problem;
+    if (!writer_.Exec("SELECT pg_advisory_xact_lock(72011601)", &problem) ||
+        !writer_.Exec("CREATE TABLE IF NOT EXISTS bv_schema(version INTEGER NOT NULL)", &problem))
+        return fail(problem);
+    PgRows version = writer_.Run("SELECT version FROM bv_schema");
+    if (!version.ok)
+        return fail(version.error);
+    int current = version.rows.empty() ? 0 : std::stoi(version.rows[0][0].value_or("0"));
+    if (current > kSchemaVersion)
+        return fail("version " + std::to_string(current) +
+                    " was made by a newer brainvoy-server (this one knows " + std::to_string(kSchemaVersion) +
+                    ")");
+    if (current < 1) {
+        for (const char* sql : kSchemaV1)
+            if (!writer_.Exec(sql, &problem))
+                return fail(problem);
+    }
+    if (current != kSchemaVersion) {
+        const char* record =
+            current == 0 ? "INSERT INTO bv_schema(version) VALUES ($1)" : "UPDATE bv_schema SET version = $1";
+        if (!writer_.Exec(record, &problem, {std::to_string(kSchemaVersion)}))
+            return fail(problem);
+    }
+    if (!writer_.Exec("COMMIT", &problem))
+        return fail(problem);
+    return true;
+}
+
+bool SharedStore::Attach(const std::string& instance, const std::shared_ptr<Database>& db, TreeNode& root,
+                         std::string* error) {
+    std::lock_guard apply(applyMutex_);
+    std::lock_guard lock(readerMutex_);
+    if (!reader_.Healthy() && !reader_.Open(url_, error))
+        return false;
+    // One snapshot: the leaves as of exactly the head read with them.
+    std::string problem;
+    if (!reader_.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", &problem)) {
+        *error = problem;
+        return false;
+    }
+    PgRows head = reader_.Run("SELECT seq FROM bv_head");
+    PgRows leaves =
+        reader_.Run("SELECT path, value FROM bv_leaves WHERE instance = $1 ORDER BY path", {instance});
+    reader_.Exec("COMMIT", nullptr);
+    if (!head.ok || head.rows.size() != 1 || !leaves.ok) {
+        *error = "Could not load instance \"" + instance + "\" from PostgreSQL: " + head.error + leaves.error;
+        return false;
+    }
+    for (const auto& row : leaves.rows) {
+        const std::string path = row[0].value_or("");
+        nlohmann::json value = nlohmann::json::parse(row[1].value_or(""), nullptr, false);
+        if (value.is_discarded() || value.is_null() || value.is_object()) {
+            Log::Error("PostgreSQL leaf \"" + path + "\" of \"" + instance +
+                       "\" is not a JSON leaf; skipped");
+            continue;
+        }
+        TreeNode* node = &root;
+        for (size_t start = 0; start < path.size();) {
+            size_t end = std::min(path.find('/', start), path.size());
+            node->leaf = nullptr;
+            node = &node->children[path.substr(start, end - start)];
+            start = end + 1;
+        }
+        if (node->children.empty())
+            node->leaf = std::move(value);
+    }
+    attached_[instance] = Attached{db, ToSequence(head.rows[0][0])};
+    return true;
+}
+
+void SharedStore::Enqueue(SharedWrite write) {
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(write));
+    }
+    queueWake_.notify_one();
+}
+
+void SharedStore::Flush() {
+    if (std::this_thread::get_id() == feedThread_.get_id() || !writerThread_.joinable())
+        return;  // the feed applies in order: everything it could wait for comes after it
+    auto done = std::make_shared<std::promise<void>>();
+    SharedWrite barrier;
+    barrier.barrier = true;
+    barrier.done = [done](const Status&) { done->set_value(); };
+    Enqueue(std::move(barrier));
+    done->get_future().wait();
+}
+
+void SharedStore::WriterLoop() {
+    std::chrono::milliseconds backoff(50);
+    while (true) {
+        std::vector<SharedWrite> batch;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueWake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            size_t n = std::min(queue_.size(), kMaxBatch);
+            batch.assign(std::make_move_iterator(queue_.begin()),
+                         std::make_move_iterator(queue_.begin() + n));
+            queue_.erase(queue_.begin(), queue_.begin() + n);
+        }
+        std::string problem;
+        if (!writer_.Healthy() && !writer_.Open(url_, &problem)) {
+            Log::Error("PostgreSQL store unreachable, writes refused: " + problem);
+            for (auto& w : batch)
+                if (w.done)
+                    w.done(Status::Error("The database store is unavailable"));
+            std::this_thread::sleep_for(backoff);
+            backoff = std::min(backoff * 2, std::chrono::milliseconds(2000));
+            continue;
+        }
+        backoff = std::chrono::milliseconds(50);
+        CommitBatch(batch);
+    }
+}
+
+void SharedStore::CommitBatch(std::vector<SharedWrite>& batch) {
+    size_t writes = 0;
+    for (const auto& w : batch)
+        writes += w.barrier ? 0 : 1;
+    std::string problem;
+    uint64_t last = 0;
+    bool ok = true;
+    std::vector<uint64_t> sequences(batch.size(), 0);
+    if (writes > 0) {
+        ok = writer_.Exec("BEGIN", &problem);
+        PgRows head;
+        if (ok) {
+            head = writer_.Run("UPDATE bv_head SET seq = seq + $1 RETURNING seq", {std::to_string(writes)});
+            ok = head.ok && head.rows.size() == 1;
+            problem = head.error;
+        }
+        if (ok) {
+            last = ToSequence(head.rows[0][0]);
+            uint64_t seq = last - writes;
+            for (size_t i = 0; ok && i < batch.size(); ++i) {
+                const SharedWrite& w = batch[i];
+                if (w.barrier)
+                    continue;
+                sequences[i] = ++seq;
+                const std::string s = std::to_string(seq);
+                ok =
+                    writer_.Exec("INSERT INTO bv_changes(seq, instance, path, value) VALUES ($1, $2, $3, $4)",
+                                 &problem, {s, w.instance, w.path, w.value});
+                // The old subtree, and any ancestor that was a leaf (it becomes an object).
+                if (ok && w.path.empty())
+                    ok = writer_.Exec("DELETE FROM bv_leaves WHERE instance = $1", &problem, {w.instance});
+                else if (ok)
+                    ok = writer_.Exec(
+                        "DELETE FROM bv_leaves WHERE instance = $1 AND (path = $2 OR (path >= $3 AND path < "
+                        "$4) OR "
+                        "path IN (SELECT array_to_string((string_to_array($2, '/'))[1:n], '/') "
+                        "FROM generate_series(1, cardinality(string_to_array($2, '/')) - 1) AS n))",
+                        &problem, {w.instance, w.path, w.path + "/", w.path + "0"});
+                if (ok && !w.leaves.empty()) {
+                    nlohmann::json rows = nlohmann::json::object();
+                    for (const auto& [path, value] : w.leaves)
+                        rows[path] = value;
+                    ok = writer_.Exec(
+                        "INSERT INTO bv_leaves(instance, path, value) SELECT $1, key, value FROM "
+                        "jsonb_each_text($2::jsonb)",
+                        &problem, {w.instance, rows.dump()});
+                }
+            }
+        }
+        if (ok) {
+            // Registered before the commit, so the feed can never apply a change of ours unnoticed.
+            std::lock_guard lock(pendingMutex_);
+            for (size_t i = 0; i < batch.size(); ++i)
+                if (!batch[i].barrier && batch[i].done)
+                    pending_.emplace(sequences[i], std::move(batch[i].done));
+        }
+        ok = ok && writer_.Exec("NOTIFY bv_changes", &problem) && writer_.Exec("COMMIT", &problem);
+        if (!ok) {
+            Log::Error("PostgreSQL store: a batch of " + std::to_string(writes) +
+                       " writes failed: " + problem);
+            writer_.Exec("ROLLBACK", nullptr);
+            std::vector<Completion> failed;
+            {
+                std::lock_guard lock(pendingMutex_);
+                for (size_t i = 0; i < batch.size(); ++i) {
+                    if (batch[i].barrier)
+                        continue;
+                    auto range = pending_.equal_range(sequences[i]);
+                    for (auto it = range.first; it != range.second;)
+                        it = (failed.push_back(std::move(it->second)), pending_.erase(it));
+                    if (batch[i].done)
+                        failed.push_back(std::move(batch[i].done));
+                }
+            }
+            for (auto& done : failed)
+                if (done)
+                    done(Status::Error("The database store refused the write"));
+            if (!writer_.Healthy())
+                writer_.Close();
+        }
+    }
+    // Barriers complete once everything committed so far has been applied here.
+    uint64_t through = ok && writes > 0 ? last : lastCommitted_;
+    if (ok && writes > 0)
+        lastCommitted_ = last;
+    for (auto& w : batch) {
+        if (!w.barrier)
+            continue;
+        std::unique_lock lock(pendingMutex_);
+        if (applied_.load() >= through) {
+            lock.unlock();
+            w.done(Status::Ok());
+        } else {
+            pending_.emplace(through, std::move(w.done));
+        }
+    }
+}
+
+void SharedStore::FeedLoop() {
+    std::chrono::milliseconds backoff(50);
+    while (!feedStop_) {
+        if (!feed_.Healthy()) {
+            feedConnected_ = false;
+            std::string problem;
+            if (!feed_.Open(url_, &problem) || !feed_.Exec("LISTEN bv_changes", &problem)) {
+                feed_.Close();
+                Log::Error("PostgreSQL store feed: " + problem);
+                std::this_thread::sleep_for(backoff);
+                backoff = std::min(backoff * 2, std::chrono::milliseconds(2000));
+                continue;
+            }
+            backoff = std::chrono::milliseconds(50);
+            feedConnected_ = true;
+        }
+        // Listening comes first, so a change committed while catching up is signalled after it.
+        while (CatchUp()) {
+        }
+        if (feed_.WaitForNotifications(kPollMs) < 0)
+            feed_.Close();
+    }
+}
+
+bool SharedStore::CatchUp() {
+    PgRows changes =
+        feed_.Run("SELECT seq, instance, path, value FROM bv_changes WHERE seq > $1 ORDER BY seq LIMIT " +
+                      std::to_string(kMaxChangesRead),
+                  {std::to_string(applied_.load())});
+    if (!changes.ok) {
+        feed_.Close();
+        return false;
+    }
+    for (const auto& row : changes.rows) {
+        uint64_t seq = ToSequence(row[0]);
+        std::shared_ptr<Database> db;
+        {
+            std::lock_guard lock(applyMutex_);
+            auto it = attached_.find(row[1].value_or(""));
+            if (it != attached_.end() && seq > it->second.loadedThrough)
+                db = it->second.db.lock();
+            if (db)
+                db->ApplyCommitted(row[2].value_or(""), row[3].value_or("null"));
+            applied_ = seq;
+        }
+        CompleteThrough(seq);
+    }
+    return changes.rows.size() == kMaxChangesRead;
+}
+
+void SharedStore::CompleteThrough(uint64_t seq) {
+    std::vector<Completion> ready;
+    {
+        std::lock_guard lock(pendingMutex_);
+        auto end = pending_.upper_bound(seq);
+        for (auto it = pending_.begin(); it != end; ++it)
+            ready.push_back(std::move(it->second));
+        pending_.erase(pending_.begin(), end);
+    }
+    for (auto& done : ready)
+        done(Status::Ok());
+}
+
+}  // namespace bv::backend

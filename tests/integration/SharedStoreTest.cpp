@@ -1,0 +1,225 @@
+// Several servers' copies of the database instances on one PostgreSQL (the throw-away cluster the
+// test run starts): writes reach every copy in commit order, survive a restart and a lost feed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestPostgres.h"
+#include "backend/common/Postgres.h"
+#include "backend/database/Database.h"
+#include "backend/database/SharedStore.h"
+
+namespace bv::backend {
+namespace {
+
+bool WaitFor(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class SharedStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        url = test::FreshPostgresDatabase();
+        if (url.empty())
+            GTEST_SKIP() << "BRAINVOY_TEST_POSTGRESQL names no cluster (ctest starts one)";
+        std::string error;
+        ASSERT_TRUE(admin.Open(url, &error)) << error;
+    }
+    std::shared_ptr<SharedStore> OpenStore() {
+        std::string error;
+        auto store = SharedStore::Open(url, &error);
+        EXPECT_TRUE(store) << error;
+        return store;
+    }
+    std::shared_ptr<Database> OpenInstance(const std::shared_ptr<SharedStore>& store,
+                                           const std::string& name) {
+        std::string error;
+        auto db = Database::OpenShared(store, name, &error);
+        EXPECT_TRUE(db) << error;
+        return db;
+    }
+    static void SetAndWait(Database& db, const std::string& path, const std::string& json) {
+        std::mutex m;
+        std::optional<Status> result;
+        db.Set(path, json, [&](const Status& s) {
+            std::lock_guard lock(m);
+            result = s;
+        });
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard lock(m);
+            return result.has_value();
+        }));
+        ASSERT_TRUE(result->ok) << result->message;
+    }
+
+    PgConnection admin;
+    std::string url;
+};
+
+// Child keys in the order a listener saw them added.
+struct AddedKeys {
+    std::mutex mutex;
+    std::vector<std::string> keys;
+    EventHandler Handler() {
+        return [this](const DatabaseEvent& e) {
+            std::lock_guard lock(mutex);
+            keys.push_back(e.snapshot.key);
+        };
+    }
+    std::vector<std::string> Copy() {
+        std::lock_guard lock(mutex);
+        return keys;
+    }
+};
+
+TEST_F(SharedStoreTest, ListenersOnEveryServerSeeAllWritesInOneCommitOrder) {
+    auto server1 = OpenStore();
+    auto server2 = OpenStore();
+    ASSERT_TRUE(server1 && server2);
+    auto game1 = OpenInstance(server1, "game");
+    auto game2 = OpenInstance(server2, "game");
+    AddedKeys seen1, seen2;
+    game1->Listen("log", EventKind::ChildAdded, seen1.Handler());
+    game2->Listen("log", EventKind::ChildAdded, seen2.Handler());
+
+    constexpr int kEach = 200;
+    std::thread writer1([&] {
+        for (int i = 0; i < kEach; ++i)
+            game1->Set("log/a" + std::to_string(1000 + i), std::to_string(i));
+    });
+    std::thread writer2([&] {
+        for (int i = 0; i < kEach; ++i)
+            game2->Set("log/b" + std::to_string(1000 + i), std::to_string(i));
+    });
+    writer1.join();
+    writer2.join();
+    game1->Flush();
+    game2->Flush();
+    ASSERT_TRUE(WaitFor([&] { return seen1.Copy().size() == 2 * kEach && seen2.Copy().size() == 2 * kEach; }))
+        << seen1.Copy().size() << " and " << seen2.Copy().size() << " of " << 2 * kEach;
+    // Both servers saw the same interleaving, and each writer's own order within it.
+    EXPECT_EQ(seen1.Copy(), seen2.Copy());
+    std::vector<std::string> fromA;
+    for (const auto& key : seen2.Copy())
+        if (key[0] == 'a')
+            fromA.push_back(key);
+    ASSERT_EQ(fromA.size(), static_cast<size_t>(kEach));
+    EXPECT_TRUE(std::is_sorted(fromA.begin(), fromA.end()));
+    EXPECT_EQ(game1->Get("log").snapshot.json, game2->Get("log").snapshot.json);
+}
+
+TEST_F(SharedStoreTest, AServerStartedLaterLoadsTheTreeTheWritesLeft) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> writes;
+        std::string path;
+        std::string expected;  // "" for a missing node
+    };
+    const std::vector<Case> cases = {
+        {{{"p/a", R"({"x":1,"y":{"z":"t"}})"}}, "p/a", R"({"x":1,"y":{"z":"t"}})"},
+        // A leaf that becomes an object, an object that becomes a leaf.
+        {{{"q", "5"}, {"q/r/s", "true"}}, "q", R"({"r":{"s":true}})"},
+        {{{"w", R"({"k":{"m":1}})"}, {"w/k", "\"leaf\""}}, "w", R"({"k":"leaf"})"},
+        // Removal by null and by an object of nulls; a sibling sharing a prefix stays.
+        {{{"r/ab", "1"}, {"r/a", "2"}, {"r/a", "null"}}, "r", R"({"ab":1})"},
+        {{{"s/x", "1"}, {"s", R"({"x":null})"}}, "s", ""},
+        {{{"", R"({"root":{"k":"v"}})"}, {"root/k", "\"w\""}}, "", R"({"root":{"k":"w"}})"},
+    };
+    for (const auto& c : cases) {
+        {
+            auto store = OpenStore();
+            auto db = OpenInstance(store, "profile");
+            for (const auto& [path, json] : c.writes)
+                SetAndWait(*db, path, json);
+            EXPECT_EQ(db->Get(c.path).snapshot.json, c.expected) << "live, at " << c.path;
+        }
+        auto restarted = OpenStore();
+        auto db = OpenInstance(restarted, "profile");
+        ReadResult read = db->Get(c.path);
+        EXPECT_EQ(read.snapshot.exists, !c.expected.empty()) << c.path;
+        EXPECT_EQ(read.snapshot.json, c.expected) << "loaded, at " << c.path;
+        // Instances are apart: the same path elsewhere holds nothing.
+        EXPECT_FALSE(OpenInstance(restarted, "leader")->Get(c.path).snapshot.exists);
+    }
+}
+
+TEST_F(SharedStoreTest, AFeedThatLostItsConnectionCatchesUpWithNoDuplicate) {
+    auto server1 = OpenStore();
+    auto server2 = OpenStore();
+    ASSERT_TRUE(server1 && server2);
+    auto game1 = OpenInstance(server1, "game");
+    auto game2 = OpenInstance(server2, "game");
+    AddedKeys seen;
+    game2->Listen("log", EventKind::ChildAdded, seen.Handler());
+    SetAndWait(*game1, "log/k1000", "0");
+    ASSERT_TRUE(WaitFor([&] { return seen.Copy().size() == 1; }));
+
+    // Every connection but the admin's goes: both servers lose their feed, writer and reader.
+    std::string error;
+    ASSERT_TRUE(admin.Exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+        "AND pid <> pg_backend_pid()",
+        &error, {}))
+        << error;
+    // Writes while the other server's feed is away; the first ones may be refused while the
+    // writer reconnects, so each is repeated until acknowledged.
+    std::vector<std::string> expected = {"k1000"};
+    for (int i = 1; i <= 50; ++i) {
+        std::string key = "k" + std::to_string(1000 + i);
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            std::mutex m;
+            std::optional<Status> result;
+            game1->Set("log/" + key, std::to_string(i), [&](const Status& s) {
+                std::lock_guard lock(m);
+                result = s;
+            });
+            ASSERT_TRUE(WaitFor([&] {
+                std::lock_guard lock(m);
+                return result.has_value();
+            }));
+            if (result->ok)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        expected.push_back(key);
+    }
+    ASSERT_TRUE(WaitFor([&] { return seen.Copy().size() >= expected.size(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(seen.Copy(), expected);
+    EXPECT_TRUE(server2->Connected());
+}
+
+TEST_F(SharedStoreTest, ASchemaFromANewerServerIsRefusedAndNothingIsChanged) {
+    { ASSERT_TRUE(OpenStore()); }
+    PgConnection db;
+    std::string error;
+    ASSERT_TRUE(db.Open(url, &error)) << error;
+    ASSERT_TRUE(db.Exec("UPDATE bv_schema SET version = $1", &error,
+                        {std::to_string(SharedStore::kSchemaVersion + 1)}))
+        << error;
+    EXPECT_FALSE(SharedStore::Open(url, &error));
+    EXPECT_NE(error.find("newer brainvoy-server"), std::string::npos) << error;
+    PgRows version = db.Run("SELECT version FROM bv_schema");
+    ASSERT_TRUE(version.ok && version.rows.size() == 1);
+    EXPECT_EQ(version.rows[0][0].value_or(""), std::to_string(SharedStore::kSchemaVersion + 1));
+}
+
+TEST_F(SharedStoreTest, AnUnreachableStoreIsAClearError) {
+    std::string error;
+    EXPECT_FALSE(SharedStore::Open("postgresql:///nothing?host=/nonexistent-folder", &error));
+    EXPECT_NE(error.find("PostgreSQL connection failed"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace bv::backend
