@@ -10,10 +10,12 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "backend/auth/AuthBackend.h"
+#include "backend/common/Postgres.h"
 #include "backend/database/DatabaseRegistry.h"
 #include "backend/database/SharedStore.h"
 #include "backend/matchmaking/Matchmaker.h"
 #include "backend/push/PushBackend.h"
+#include "engine/Log.h"
 #include "server/AccessLog.h"
 #include "server/AuthApi.h"
 #include "server/DatabaseApi.h"
@@ -38,7 +40,14 @@ struct BrainvoyServer::Parts {
     std::unique_ptr<PushApi> pushApi;
     // Calls that wait on a store (sign-in) run here, so the I/O threads never do.
     boost::asio::thread_pool blocking{4};
+    // With a shared store one server at a time serves the queue: the one holding the PostgreSQL
+    // advisory lock on `lead` (the lock goes with its connection, so another server takes over
+    // when this one dies). Every server sees the same queue in the same order, so one pairs all.
+    std::string sharedStore;
+    backend::PgConnection lead;
+    std::mutex matchmakerMutex;
     std::unique_ptr<backend::Matchmaker> matchmaker;
+    std::shared_ptr<backend::Database> game;
     // Entries only grow old while the queue is quiet, so it is swept now and then.
     std::thread sweeper;
     std::mutex sweepMutex;
@@ -48,6 +57,27 @@ struct BrainvoyServer::Parts {
     bool stopped = false;
 
     ~Parts() { StopSweeper(); }
+
+    void TakeLeadIfFree() {
+        std::lock_guard lock(matchmakerMutex);
+        if (matchmaker) {
+            if (lead.Run("SELECT 1").ok)
+                return;
+            Log::Error("Matchmaking lead lost with its PostgreSQL connection; another server takes over");
+            matchmaker.reset();
+            lead.Close();
+        }
+        std::string problem;
+        if (!lead.Healthy() && !lead.Open(sharedStore, &problem))
+            return;
+        backend::PgRows taken = lead.Run("SELECT pg_try_advisory_lock(72011602)");
+        if (!taken.ok) {
+            lead.Close();
+            return;
+        }
+        if (taken.rows.size() == 1 && taken.rows[0][0].value_or("") == "t")
+            matchmaker = backend::Matchmaker::Start(game);
+    }
 
     void StopSweeper() {
         {
@@ -68,7 +98,12 @@ struct BrainvoyServer::Parts {
             r.body = metrics.Text();
             exchange->Respond(std::move(r));
         } else if (request.path == "/matchmaking/v1/status") {
-            backend::MatchmakerStats stats = matchmaker->Stats();
+            backend::MatchmakerStats stats;
+            {
+                std::lock_guard lock(matchmakerMutex);
+                if (matchmaker)
+                    stats = matchmaker->Stats();
+            }
             exchange->Respond(JsonResponse(nlohmann::json{
                 {"serving", true}, {"waiting", stats.waiting}, {"gamesCreated", stats.gamesCreated}}
                                                .dump()));
@@ -141,14 +176,25 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
         boost::asio::post(p.blocking, std::move(work));
     });
 
-    auto game = p.databases->Instance("game", error);
-    if (!game)
+    p.game = p.databases->Instance("game", error);
+    if (!p.game)
         return nullptr;
-    p.matchmaker = backend::Matchmaker::Start(game);
+    p.sharedStore = settings.store;
+    if (p.sharedStore.empty())
+        p.matchmaker = backend::Matchmaker::Start(p.game);
+    else
+        p.TakeLeadIfFree();
     p.sweeper = std::thread([&p] {
         std::unique_lock lock(p.sweepMutex);
-        while (!p.sweepWake.wait_for(lock, std::chrono::seconds(5), [&p] { return !p.sweeping; }))
-            p.matchmaker->Sweep();
+        auto period = p.sharedStore.empty() ? std::chrono::seconds(5) : std::chrono::seconds(1);
+        int ticks = 0;
+        while (!p.sweepWake.wait_for(lock, period, [&p] { return !p.sweeping; })) {
+            if (!p.sharedStore.empty())
+                p.TakeLeadIfFree();
+            std::lock_guard serving(p.matchmakerMutex);
+            if (p.matchmaker && (p.sharedStore.empty() || ++ticks % 5 == 0))
+                p.matchmaker->Sweep();
+        }
     });
 
     HttpServerOptions options;
@@ -197,7 +243,11 @@ void BrainvoyServer::Stop() {
     parts_->StopSweeper();
     if (parts_->pushApi)
         parts_->pushApi->Stop();
-    parts_->matchmaker.reset();
+    {
+        std::lock_guard lock(parts_->matchmakerMutex);
+        parts_->matchmaker.reset();
+    }
+    parts_->lead.Close();
     parts_->blocking.join();
     parts_->accessLog->Flush();
 }

@@ -87,6 +87,9 @@ void Matchmaker::ServeOnce() {
 
     for (auto it = seen_.begin(); it != seen_.end();)
         it = queue.contains(it->first) ? std::next(it) : seen_.erase(it);
+    for (auto it = answered_.begin(); it != answered_.end();)
+        it = queue.contains(it->first) && queue[it->first].dump() == it->second ? std::next(it)
+                                                                                : answered_.erase(it);
 
     std::vector<Waiting> waiting;
     std::vector<std::string> remove;
@@ -101,7 +104,7 @@ void Matchmaker::ServeOnce() {
         const bool answered = value.is_string();
         if (stale || (!waits && !answered))
             remove.push_back(key);
-        else if (waits)
+        else if (waits && !answered_.count(key))
             waiting.push_back({key, value["friendId"].get<std::string>(), seen->second.since});
     }
     for (const auto& key : remove) {
@@ -128,6 +131,8 @@ void Matchmaker::ServeOnce() {
             if (!match)
                 continue;
             paired[i] = paired[j] = true;
+            answered_[a.key] = queue[a.key].dump();
+            answered_[b.key] = queue[b.key].dump();
             CreateGame(a.key, b.key);
             ++games;
             break;

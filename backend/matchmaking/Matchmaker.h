@@ -23,6 +23,9 @@
 // player; an answer nobody took is removed the same way. An entry that is neither a waiting
 // object with a text friendId nor an answer string is removed at once.
 //
+// An entry is paired once: until it changes, an entry this service answered is not paired again,
+// even while its answer is still on the way back from a store that applies writes later.
+//
 // Running: the service listens to "matchmaking" and serves every change of the queue on the
 // thread that made it, with the database locked, so pairing is atomic with respect to other
 // writers and answers are in the database before that write returns. Entries only grow old while
@@ -89,6 +92,10 @@ class Matchmaker {
     ListenerId listener_ = 0;
     // Guarded by the database lock (every pass runs under it).
     std::map<std::string, Seen> seen_;
+    // Entries this service answered, as they stood: on a store that applies writes once they come
+    // back (a shared one), the entry still reads as waiting until its answer arrives, and must not
+    // be paired a second time meanwhile.
+    std::map<std::string, std::string> answered_;
     bool serving_ = false;
     bool again_ = false;
     std::atomic<size_t> waiting_{0};

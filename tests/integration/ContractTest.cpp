@@ -401,6 +401,149 @@ TEST_P(ServiceContractTest, ANotificationReachesItsDeviceOnceItIsDue) {
     EXPECT_TRUE(b->push->TakeDue(device->playerId, std::time(nullptr) + 1).empty());  // taken once
 }
 
+// Two servers on one PostgreSQL (and one data folder for the accounts): what a game does on one is
+// seen by the games on the other, in the order PostgreSQL committed it.
+class TwoServersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MainThreadQueue::Instance().Drain();
+        std::string url = test::FreshPostgresDatabase();
+        if (url.empty())
+            GTEST_SKIP() << "BRAINVOY_TEST_POSTGRESQL names no cluster (ctest starts one)";
+        servers[0] = std::make_unique<ServerWorld>(dir.Path().string(), url);
+        servers[1] = std::make_unique<ServerWorld>(dir.Path().string(), url);
+    }
+    void TearDown() override {
+        devices.clear();
+        MainThreadQueue::Instance().Drain();
+        servers[0].reset();
+        servers[1].reset();
+        MainThreadQueue::Instance().Clear();
+    }
+    // A signed-in game on server 0 or 1.
+    Device& NewDevice(int server, std::string* uid) {
+        devices.push_back(
+            servers[server]->NewDevice((dir / ("session-" + std::to_string(devices.size()))).string()));
+        *uid = devices.back()->SignIn();
+        return *devices.back();
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<ServerWorld> servers[2];
+    std::vector<std::unique_ptr<Device>> devices;
+};
+
+TEST_F(TwoServersTest, AListenerOnTheOtherServerSeesTheWritesInTheirOrder) {
+    std::string uidA, uidB;
+    Device& a = NewDevice(0, &uidA);
+    Device& b = NewDevice(1, &uidB);
+    ASSERT_FALSE(uidA.empty() || uidB.empty());
+    Seen added, scores;
+    auto log = b.Db("leader").Reference(uidA + "/log");
+    auto score = b.Db("leader").Reference(uidA + "/Score");
+    auto addedHandle = log.ListenForChildAdded(added.Callback());
+    auto scoreHandle = score.ListenForValueChanged(scores.Callback());
+    ASSERT_TRUE(PumpUntil([&] { return scores.events.size() == 1; }));  // nothing there yet
+
+    constexpr int kWrites = 40;
+    std::vector<std::string> expected;
+    for (int i = 0; i < kWrites; ++i) {
+        std::string key = "k" + std::to_string(100 + i);
+        bool done = false;
+        a.Db("leader").Reference(uidA + "/log/" + key).SetRawJsonValue(std::to_string(i), [&](const auto& e) {
+            EXPECT_FALSE(e);
+            done = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return done; }));
+        done = false;
+        a.Db("leader").Reference(uidA + "/Score").SetRawJsonValue(std::to_string(i), [&](const auto& e) {
+            EXPECT_FALSE(e);
+            done = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return done; }));
+        expected.push_back("added " + key + " " + std::to_string(i));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return added.events.size() >= expected.size(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return scores.events.back() == "value Score " + std::to_string(kWrites - 1); }));
+    Settle();
+    EXPECT_EQ(added.events, expected);
+    // Each score seen is later than the one before: never an older value after a newer one.
+    for (size_t i = 2; i < scores.events.size(); ++i) {
+        int before = std::stoi(scores.events[i - 1].substr(12));
+        int now = std::stoi(scores.events[i].substr(12));
+        EXPECT_LT(before, now) << "event " << i;
+    }
+    EXPECT_TRUE(added.errors.empty() && scores.errors.empty());
+    b.Db("leader").RemoveListener(addedHandle);
+    b.Db("leader").RemoveListener(scoreHandle);
+}
+
+TEST_F(TwoServersTest, PlayersOnBothServersAreEachPairedExactlyOnce) {
+    constexpr int kPlayers = 24;
+    std::vector<std::string> uids(kPlayers);
+    std::vector<Device*> players;
+    for (int i = 0; i < kPlayers; ++i) {
+        players.push_back(&NewDevice(i % 2, &uids[i]));
+        ASSERT_FALSE(uids[i].empty());
+    }
+    std::vector<std::string> answers(kPlayers);
+    std::vector<int> answersSeen(kPlayers, 0);
+    std::vector<ListenerHandle> handles;
+    for (int i = 0; i < kPlayers; ++i) {
+        handles.push_back(players[i]
+                              ->Db("game")
+                              .Reference("matchmaking/" + uids[i])
+                              .ListenForValueChanged([&, i](const DatabaseEvent& e) {
+                                  if (e.snapshot.exists && e.snapshot.rawJson.front() == '"') {
+                                      std::string id =
+                                          nlohmann::json::parse(e.snapshot.rawJson).get<std::string>();
+                                      if (id != answers[i])
+                                          ++answersSeen[i];
+                                      answers[i] = id;
+                                  }
+                              }));
+    }
+    // Everyone enters at once, without waiting for the others' acknowledgements.
+    int acknowledged = 0;
+    for (int i = 0; i < kPlayers; ++i)
+        players[i]
+            ->Db("game")
+            .Reference("matchmaking/" + uids[i])
+            .SetRawJsonValue(R"({"friendId":"","timestamp":0})", [&](const std::optional<DatabaseError>& e) {
+                EXPECT_FALSE(e);
+                ++acknowledged;
+            });
+    ASSERT_TRUE(PumpUntil([&] {
+        return acknowledged == kPlayers &&
+               std::all_of(answers.begin(), answers.end(), [](const std::string& a) { return !a.empty(); });
+    }));
+    Settle();
+
+    std::map<std::string, std::vector<std::string>> games;  // game ID -> players answered with it
+    for (int i = 0; i < kPlayers; ++i) {
+        EXPECT_EQ(answersSeen[i], 1) << "player " << i << " was given more than one game";
+        games[answers[i]].push_back(uids[i]);
+    }
+    EXPECT_EQ(games.size(), static_cast<size_t>(kPlayers / 2));
+    for (const auto& [gameId, ids] : games) {
+        ASSERT_EQ(ids.size(), 2u) << gameId;
+        Device& player = *players[std::find(uids.begin(), uids.end(), ids[0]) - uids.begin()];
+        std::optional<DataSnapshot> info;
+        player.Db("game")
+            .Reference("games/" + gameId + "/gameInfo")
+            .GetValue([&](const DataSnapshot& s, const std::optional<DatabaseError>&) { info = s; });
+        ASSERT_TRUE(PumpUntil([&] { return info.has_value(); }));
+        ASSERT_TRUE(info->Exists()) << gameId;
+        auto listed = info->Value()["playersIds"];
+        EXPECT_EQ(listed.size(), 2u);
+        for (const auto& id : ids)
+            EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end()) << gameId;
+    }
+    for (int i = 0; i < kPlayers; ++i)
+        players[i]->Db("game").RemoveListener(handles[i]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Adapters, ServiceContractTest, ::testing::Values("embedded", "server", "postgresql"),
                          [](const auto& info) { return info.param; });
 
