@@ -68,13 +68,15 @@ std::shared_ptr<Database> Database::OpenShared(const std::shared_ptr<SharedStore
     std::shared_ptr<Database> db(new Database());
     db->shared_ = store;
     db->sharedName_ = name;
-    if (!store->Attach(name, db, db->root_, error))
+    if (!store->Attach(name, db.get(), db->root_, error))
         return nullptr;
     return db;
 }
 
 Database::~Database() {
     Flush();
+    if (shared_)
+        shared_->Detach(this);
 }
 
 bool Database::Location::Has(EventKind kind) const {

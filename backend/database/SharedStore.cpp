@@ -102,8 +102,13 @@ bool SharedStore::CreateSchema(std::string* error) {
     return true;
 }
 
-bool SharedStore::Attach(const std::string& instance, const std::shared_ptr<Database>& db, TreeNode& root,
-                         std::string* error) {
+void SharedStore::Detach(Database* db) {
+    std::lock_guard apply(applyMutex_);
+    for (auto it = attached_.begin(); it != attached_.end();)
+        it = it->second.db == db ? attached_.erase(it) : std::next(it);
+}
+
+bool SharedStore::Attach(const std::string& instance, Database* db, TreeNode& root, std::string* error) {
     std::lock_guard apply(applyMutex_);
     std::lock_guard lock(readerMutex_);
     if (!reader_.Healthy() && !reader_.Open(url_, error))
@@ -140,7 +145,7 @@ bool SharedStore::Attach(const std::string& instance, const std::shared_ptr<Data
         if (node->children.empty())
             node->leaf = std::move(value);
     }
-    attached_[instance] = Attached{db, ToSequence(head.rows[0][0])};
+    attached_.emplace(instance, Attached{db, ToSequence(head.rows[0][0])});
     return true;
 }
 
@@ -325,14 +330,12 @@ bool SharedStore::CatchUp() {
     }
     for (const auto& row : changes.rows) {
         uint64_t seq = ToSequence(row[0]);
-        std::shared_ptr<Database> db;
         {
             std::lock_guard lock(applyMutex_);
-            auto it = attached_.find(row[1].value_or(""));
-            if (it != attached_.end() && seq > it->second.loadedThrough)
-                db = it->second.db.lock();
-            if (db)
-                db->ApplyCommitted(row[2].value_or(""), row[3].value_or("null"));
+            auto [first, last] = attached_.equal_range(row[1].value_or(""));
+            for (auto it = first; it != last; ++it)
+                if (seq > it->second.loadedThrough)
+                    it->second.db->ApplyCommitted(row[2].value_or(""), row[3].value_or("null"));
             applied_ = seq;
         }
         CompleteThrough(seq);

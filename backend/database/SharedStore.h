@@ -51,9 +51,11 @@ class SharedStore {
     static std::shared_ptr<SharedStore> Open(const std::string& url, std::string* error);
     ~SharedStore();  // commits and applies every queued write first
 
-    // Loads the instance's leaves into root and from then on applies its committed changes to db.
-    bool Attach(const std::string& instance, const std::shared_ptr<Database>& db, TreeNode& root,
-                std::string* error);
+    // Loads the instance's leaves into root and from then on applies its committed changes to db,
+    // until Detach (which waits for a change being applied to db to end). A Database keeps its store
+    // alive, so the store is never destroyed before the instances attached to it.
+    bool Attach(const std::string& instance, Database* db, TreeNode& root, std::string* error);
+    void Detach(Database* db);
     void Enqueue(SharedWrite write);
     // Blocks until every write queued before the call is committed and applied here (or failed).
     void Flush();
@@ -64,7 +66,7 @@ class SharedStore {
 
   private:
     struct Attached {
-        std::weak_ptr<Database> db;
+        Database* db = nullptr;
         uint64_t loadedThrough = 0;  // changes up to here are already in the loaded leaves
     };
 
@@ -87,8 +89,10 @@ class SharedStore {
     std::vector<SharedWrite> queue_;
     bool stop_ = false;
 
-    std::mutex applyMutex_;  // held while changes are applied and while an instance attaches
-    std::map<std::string, Attached> attached_;
+    // Held while changes are applied and while an instance attaches or detaches; recursive, since
+    // a listener fired by a change may close another instance.
+    std::recursive_mutex applyMutex_;
+    std::multimap<std::string, Attached> attached_;
     std::atomic<uint64_t> applied_{0};
     std::atomic<bool> feedConnected_{false};
     std::atomic<bool> feedStop_{false};
