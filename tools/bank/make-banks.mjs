@@ -481,6 +481,18 @@ for (const c of Object.values(countries).sort((a, b) => (a.code < b.code ? -1 : 
 const areaKnown = (o) => area[o.code] && outlineArea[o.code] &&
   Math.abs(Math.log(area[o.code] / outlineArea[o.code])) < Math.log(1.35);
 const SETS_PER_ANSWER = { AF: 1, AS: 1, EU: 1, NA: 2, SA: 3, OC: 2 };
+// Up to SETS_PER_ANSWER[continent] different sets of three wrong answers drawn from `fits` (seeded
+// by `seed`), as [key, wrong] pairs; the key is the sorted codes joined by '-'.
+function wrongSets(fits, seed, continent) {
+  const random = rng(seed);
+  const sets = new Map();
+  for (let n = 0; n < SETS_PER_ANSWER[continent] && fits.length >= 3; ++n) {
+    const wrong = pick(fits, 3, random);
+    const key = wrong.map((o) => o.code).sort().join('-');
+    if (!sets.has(key)) sets.set(key, wrong);
+  }
+  return [...sets];
+}
 for (const continent of Object.keys(categories)) {
   const places = Object.values(countries).filter((c) => c.continent === continent).sort((a, b) => (a.code < b.code ? -1 : 1));
   const sized = places.filter(areaKnown);
@@ -488,13 +500,7 @@ for (const continent of Object.keys(categories)) {
     for (const answer of sized) {
       const fits = sized.filter((o) => o !== answer && !sharesStem(o.name, answer.name, 5) &&
         (larger ? area[answer.code] >= 1.25 * area[o.code] : area[o.code] >= 1.25 * area[answer.code]));
-      const random = rng(`${kind}-${answer.code}`);
-      const seen = new Set();
-      for (let n = 0; n < SETS_PER_ANSWER[continent] && fits.length >= 3; ++n) {
-        const wrong = pick(fits, 3, random);
-        const key = wrong.map((o) => o.code).sort().join('-');
-        if (seen.has(key)) continue;
-        seen.add(key);
+      for (const [key, wrong] of wrongSets(fits, `${kind}-${answer.code}`, continent)) {
         const id = `${kind}-${answer.code}-${key}`;
         const q = larger ? 'Which of these has the largest area?' : 'Which of these has the smallest area?';
         add(answer, kind, id, q, '', answer.name, wrong.map((o) => o.name), areaSource);
@@ -526,13 +532,7 @@ for (const continent of Object.keys(categories)) {
   for (const [kind, north] of [['northernmost-capital', true], ['southernmost-capital', false]]) {
     for (const answer of places) {
       const fits = places.filter((o) => o !== answer && !sharesStem(o.name, answer.name, 5) && (north ? latitude(answer) - latitude(o) : latitude(o) - latitude(answer)) >= 3);
-      const random = rng(`${kind}-${answer.code}`);
-      const seen = new Set();
-      for (let n = 0; n < SETS_PER_ANSWER[continent] && fits.length >= 3; ++n) {
-        const wrong = pick(fits, 3, random);
-        const key = wrong.map((o) => o.code).sort().join('-');
-        if (seen.has(key)) continue;
-        seen.add(key);
+      for (const [key, wrong] of wrongSets(fits, `${kind}-${answer.code}`, continent)) {
         add(answer, kind, `${kind}-${answer.code}-${key}`, `Which of these capitals lies farthest ${north ? 'north' : 'south'}?`, '',
           answer.capital, wrong.map((o) => o.capital), capitalPositionSource);
       }
