@@ -1,5 +1,6 @@
 #include "services/auth/NetworkAuthService.h"
 
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
@@ -81,7 +82,16 @@ NetworkAuthService::NetworkAuthService(std::shared_ptr<ServerConnection> connect
     });
 }
 
-NetworkAuthService::~NetworkAuthService() = default;
+NetworkAuthService::~NetworkAuthService() {
+    // A sign-out forgets the kept session on the worker; a game closed right after it must not
+    // start signed in again, so the worker runs what was posted before this service goes.
+    if (!signedOut_ || connection_->OnWorker())
+        return;
+    auto ran = std::make_shared<std::promise<void>>();
+    auto future = ran->get_future();
+    connection_->Post([ran] { ran->set_value(); });
+    future.wait_for(std::chrono::seconds(5));
+}
 
 void NetworkAuthService::CheckDependencies(std::function<void(int status)> done) {
     auto worker = worker_;
@@ -176,6 +186,7 @@ void NetworkAuthService::SignOut() {
     ++state_->generation;
     bool hadUser = state_->user.has_value();
     state_->user.reset();
+    signedOut_ = true;
     ServerConnection* connection = connection_.get();
     std::string file = sessionFile_;
     connection_->Post([connection, file] {

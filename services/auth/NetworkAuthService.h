@@ -3,7 +3,8 @@
 // the session token of the signed-in user is kept in sessionFile (mode 0600) and restored at the
 // next start, and it is handed to the connection so every database request and stream carries it.
 // A restore that the server refuses removes the file; one that finds no server keeps it for the
-// next start. CheckDependencies answers once the restore has ended either way.
+// next start. CheckDependencies answers once the restore has ended either way. A sign-out holds
+// even when the service is destroyed right after it.
 // Main thread only; the network work runs on the connection's worker.
 #include <map>
 #include <memory>
@@ -52,6 +53,7 @@ class NetworkAuthService : public AuthService {
     std::string sessionFile_;
     std::shared_ptr<State> state_;
     std::shared_ptr<Worker> worker_;
+    bool signedOut_ = false;  // a sign-out was posted to the worker
 };
 
 }  // namespace bv::services

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "../engine/TempDir.h"
 #include "TestScene.h"
 #include "engine/Engine.h"
 #include "engine/UiComponents.h"
@@ -144,11 +145,12 @@ TEST_F(RenderFixture, SameTextIsRasterisedOnce) {
 }
 
 TEST_F(RenderFixture, ScreenshotWritesAPng) {
-    auto path = std::filesystem::temp_directory_path() / "bv_platform_screenshot.png";
-    std::filesystem::remove(path);
+    // A folder of its own: other test runs on the machine write screenshots at the same time.
+    test::TempDir dir;
+    auto path = dir / "screenshot.png";
     ASSERT_TRUE(SaveScreenshot(engine, path.string(), 270, 480));
     EXPECT_GT(std::filesystem::file_size(path), 100u);
-    std::filesystem::remove(path);
+    EXPECT_EQ(test::ReadFile(path).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_FALSE(SaveScreenshot(engine, "/nonexistent-dir/shot.png"));
 }
 
