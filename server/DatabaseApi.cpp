@@ -118,7 +118,7 @@ void DatabaseApi::Read(const HttpRequest& request, const Target& target,
                        const std::shared_ptr<Exchange>& exchange) {
     RuleQuery query;
     bool isQuery = false;
-    backend::QuerySpec spec;
+    backend::QuerySpec wanted;
     auto param = [&](const char* name) -> const std::string* {
         auto it = request.query.find(name);
         return it == request.query.end() ? nullptr : &it->second;
@@ -133,8 +133,8 @@ void DatabaseApi::Read(const HttpRequest& request, const Target& target,
             query.orderByKey = true;
         } else if (!by.empty() && by[0] != '$') {
             query.orderByChild = by;
-            spec.order = backend::QuerySpec::Order::Child;
-            spec.childPath = by;
+            wanted.order = backend::QuerySpec::Order::Child;
+            wanted.childPath = by;
         } else {
             return exchange->Respond(ErrorResponse(400, "orderBy must be \"$key\" or a child's name"));
         }
@@ -144,7 +144,7 @@ void DatabaseApi::Read(const HttpRequest& request, const Target& target,
         if (!isQuery || v.is_discarded() || v.is_object() || v.is_array())
             return exchange->Respond(ErrorResponse(400, "equalTo needs orderBy and a JSON value"));
         query.equalTo = v;
-        spec.equalTo = v.dump();
+        wanted.equalTo = v.dump();
     }
     for (const char* name : {"limitToFirst", "limitToLast"}) {
         if (const std::string* text = param(name)) {
@@ -176,8 +176,8 @@ void DatabaseApi::Read(const HttpRequest& request, const Target& target,
         return exchange->Respond(JsonResponse(r.snapshot.exists ? r.snapshot.json : "null"));
     }
     if (query.limitToLast)
-        spec.limitToLast = static_cast<size_t>(*query.limitToLast);
-    backend::ReadResult r = target.db->Query(path, spec);
+        wanted.limitToLast = static_cast<size_t>(*query.limitToLast);
+    backend::ReadResult r = target.db->Query(path, wanted);
     if (!r.status.ok)
         return exchange->Respond(ErrorResponse(400, r.status.message));
     if (!r.snapshot.exists)
