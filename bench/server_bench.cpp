@@ -208,7 +208,8 @@ int main(int argc, char** argv) {
                     if (c.Response() != 200)
                         return;
                     ++writes;
-                    c.Send(c.Request("PUT", "/profile/" + guests[i].uid + "/n" + std::to_string(n % depth) + ".json",
+                    c.Send(c.Request("PUT",
+                                     "/profile/" + guests[i].uid + "/n" + std::to_string(n % depth) + ".json",
                                      std::to_string(n), guests[i].token));
                     ++n;
                 }
@@ -229,7 +230,8 @@ int main(int argc, char** argv) {
         Guest a = SignIn(port);
         Connection writer(port), reader(port);
         const std::string path = "/profile/" + a.uid + "/ping.json";
-        reader.Send("GET " + path + " HTTP/1.1\r\nHost: bench\r\nAccept: text/event-stream\r\nAuthorization: Bearer " +
+        reader.Send("GET " + path +
+                    " HTTP/1.1\r\nHost: bench\r\nAccept: text/event-stream\r\nAuthorization: Bearer " +
                     a.token + "\r\n\r\n");
         reader.Until("\"data\":null}\n\n");
         std::vector<double> micros;
@@ -244,8 +246,10 @@ int main(int argc, char** argv) {
         }
         std::sort(micros.begin(), micros.end());
         if (!micros.empty())
-            std::printf("set at A to event at B: p50 %.0f us, p99 %.0f us (budget: p50 under 150 us, p99 under 1000 us)\n",
-                        micros[micros.size() / 2], micros[micros.size() * 99 / 100]);
+            std::printf(
+                "set at A to event at B: p50 %.0f us, p99 %.0f us (budget: p50 under 150 us, p99 under 1000 "
+                "us)\n",
+                micros[micros.size() / 2], micros[micros.size() * 99 / 100]);
     }
 
     // 3. Streaming listeners held at once.
@@ -258,16 +262,17 @@ int main(int argc, char** argv) {
             if (!c->Ok())
                 break;
             c->Send("GET /profile/" + g.uid + "/s" + std::to_string(i % 100) +
-                    ".json HTTP/1.1\r\nHost: bench\r\nAccept: text/event-stream\r\nAuthorization: Bearer " + g.token +
-                    "\r\n\r\n");
+                    ".json HTTP/1.1\r\nHost: bench\r\nAccept: text/event-stream\r\nAuthorization: Bearer " +
+                    g.token + "\r\n\r\n");
             streams.push_back(std::move(c));
         }
         long open = 0;
         for (auto& c : streams)
             open += c->Until("event: put") ? 1 : 0;
         long after = RssKb(server);
-        std::printf("streaming listeners: %ld held, %.1f KB of server memory each (budget: 10000 under 20 KB each)\n",
-                    open, open ? static_cast<double>(after - before) / open : 0.0);
+        std::printf(
+            "streaming listeners: %ld held, %.1f KB of server memory each (budget: 10000 under 20 KB each)\n",
+            open, open ? static_cast<double>(after - before) / open : 0.0);
     }
 
     kill(server, SIGTERM);
