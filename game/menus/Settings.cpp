@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/OpenUrl.h"
@@ -36,6 +37,7 @@ Settings* Settings::Open(bv::Node& canvas) {
 void Settings::OnEnable() {
     wasNotificationChanged = false;
     closing_ = false;
+    bv::BackKey::SetHandler(*this, [this] { OnClose(); });
     GameManager* game = GameManager::instance;
     if (game) {
         auto& prefs = bv::PreferenceStore::Current();
@@ -113,6 +115,10 @@ void Settings::PrivacyPolicy() {
 
 void Settings::TermsOfService() {
     bv::OpenUrl(bv::Settings::TermsUrl.Get());
+}
+
+void Settings::OnDisable() {
+    bv::BackKey::ClearHandler(*this);
 }
 
 void Settings::OnClose() {

@@ -51,6 +51,7 @@ class Settings : public bv::Behaviour {
     static float OffMarkAlpha(const bv::Node& button);
 
     void OnEnable() override;
+    void OnDisable() override;
 
   private:
     static void SetOffMark(bv::Node* button, bool isOn);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -52,6 +53,13 @@ double DeltaTime() {
 }  // namespace
 
 void DailySpinWheel::OnEnable() {
+    // The back key closes the dialog as its close button does, and not while that button is off.
+    bv::BackKey::SetHandler(*this, [this] {
+        if (bv::Button* close = closeButton.Get(); close && !close->interactable)
+            return;
+        OnSpinClose();
+        ShowInterstitial();
+    });
     for (auto& image : items)
         if (bv::Image* i = image.Get())
             i->color = kWhite;
@@ -297,6 +305,10 @@ void DailySpinWheel::OnCollectBtnClick() {
         });
     }
     SetBtns();
+}
+
+void DailySpinWheel::OnDisable() {
+    bv::BackKey::ClearHandler(*this);
 }
 
 void DailySpinWheel::OnSpinClose() {

@@ -72,6 +72,7 @@ class DailySpinWheel : public bv::Behaviour {
     bool didSpin = false;
 
     void OnEnable() override;
+    void OnDisable() override;
 
     // The controls. The video button passes true, the start and diamond buttons false.
     void StartRotation(bool isVideo);

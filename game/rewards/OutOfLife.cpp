@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/Tweens.h"
 #include "game/ads/AdmobManager.h"
@@ -27,6 +28,7 @@ void SavePlayer() {
 
 void OutOfLife::OnEnable() {
     closing_ = false;
+    bv::BackKey::SetHandler(*this, [this] { OnClose(); });
     for (auto& element : popElements)
         if (element)
             element->transform.scale = {0, 0};
@@ -103,6 +105,10 @@ bool OutOfLife::DidWatchRewardedVideo(bool) {
 
 double OutOfLife::CloseSeconds() const {
     return static_cast<double>(popElements.size()) * PopInterval + PopupAnimation::Duration;
+}
+
+void OutOfLife::OnDisable() {
+    bv::BackKey::ClearHandler(*this);
 }
 
 void OutOfLife::OnClose() {

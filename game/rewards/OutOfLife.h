@@ -35,6 +35,7 @@ class OutOfLife : public bv::Behaviour {
     bv::Ref<PopupAnimation> popup;     // the panel's pop
 
     void OnEnable() override;
+    void OnDisable() override;
 
     // 100 buys 5 lives, 200 buys 10; any other argument, or fewer coins than the price, does
     // nothing. Pays from Player.Coin, adds the lives past the cap, saves the profile, writes it to
