@@ -1,5 +1,6 @@
 #include "game/quiz/CM_GameEnd.h"
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/Tweens.h"
 #include "game/ads/AdmobManager.h"
@@ -52,6 +53,9 @@ bv::Task CM_GameEnd::PopIn() {
 void CM_GameEnd::SetValue(QuizContent& panel) {
     content = &panel;
     GetNode()->SetAsLastSibling();
+    // In a single-player game the back key answers the quit question with "stay".
+    if (QuizManager* qm = QuizManager::Instance; qm && qm->Mode() != GameType::ChallangeMode)
+        bv::BackKey::SetHandler(*this, [this] { OnCloseBtnClick(); });
 }
 
 void CM_GameEnd::OnCloseBtnClick() {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
@@ -106,6 +107,13 @@ void QuizManager::OnEnable() {
     Player1Score = Player2Score = XPGained = StarGained = 0;
     shownScore1_ = shownScore2_ = 0;
     if (Mode() != GameType::ChallangeMode) {
+        // The back key asks to quit, as a question's close button does.
+        bv::BackKey::SetHandler(*this, [this] {
+            if (isGameOver || IsHeld())
+                return;
+            if (QuizContent* panel = Current())
+                panel->CloseGame();
+        });
         if (XPText)
             XPText->text = "0";
         if (StarTxt)
@@ -132,6 +140,7 @@ bool QuizManager::AgainstBot() {
 }
 
 void QuizManager::OnDestroy() {
+    bv::BackKey::ClearHandler(*this);
     if (Instance == this)
         Instance = nullptr;
 }
