@@ -74,12 +74,16 @@ class Setting final : public SettingBase {
     void Reset() override { value_ = default_; }
 
   private:
+    // A value as JSON text; bytes that are not UTF-8 are shown replaced (a refused value may hold any).
+    static std::string Quoted(const T& value) {
+        return bv::ToJson(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
     bool Take(T value, std::string& error) {
         if (!choices_.empty() && std::find(choices_.begin(), choices_.end(), value) == choices_.end()) {
             std::string names;
             for (const auto& choice : choices_)
-                names += (names.empty() ? "" : ", ") + bv::ToJson(T(choice)).dump();
-            error = "setting \"" + Key() + "\" takes one of " + names + ", not " + bv::ToJson(value).dump();
+                names += (names.empty() ? "" : ", ") + Quoted(T(choice));
+            error = "setting \"" + Key() + "\" takes one of " + names + ", not " + Quoted(value);
             return false;
         }
         value_ = std::move(value);

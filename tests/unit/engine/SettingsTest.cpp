@@ -156,6 +156,7 @@ TEST_F(SettingsTest, AssignmentsAreParsedPerType) {
         {"test.ratio=-inf", false, "expects a finite number"},
         {"test.ratio=1e400", false, "expects a finite number"},
         {"window.renderer=software", true, "\"software\""},
+        {"window.renderer=bo\xffgus", false, "takes one of \"auto\", \"hardware\", \"software\", not \"bo"},
         {"window.renderer=bogus", false,
          "setting \"window.renderer\" takes one of \"auto\", \"hardware\", \"software\", not \"bogus\""},
         {"nope=1", false, "unknown setting \"nope\""},
