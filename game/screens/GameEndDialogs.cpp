@@ -247,7 +247,7 @@ void BuildAreYouSure(Node& node) {
     Node& body = *dialog.body;
 
     bv::Text* message = Label(
-        body, "MessageTxt", "Leave this game?\nThe XP and mission progress you have\nearned so far are kept.",
+        body, "MessageTxt", "Leave this game?\nThe XP and mission progress you have earned so far are kept.",
         Theme::BodySize, 190, {740, 220});
     Node* stayBtn = Theme::MakeButton(body, "StayBtn", "STAY", "OnCloseBtnClick", stay,
                                       Theme::ButtonStyle::Green, {340, 150});
