@@ -266,8 +266,34 @@ fs::path Resources::AssetFile(std::string_view relativePath) {
     return IsRegularFile(file) && Inside(assets, file) ? file : fs::path();
 }
 
+namespace {
+
+// A PNG names the length of each chunk before its bytes; the decoder reserves that much before it
+// reads them, so a chunk claiming more bytes than the file holds (gigabytes, say) is refused here.
+bool PngChunksFit(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin()))
+        return true;  // not a PNG: its own decoder checks it
+    size_t at = 8;
+    while (bytes.size() - at >= 12) {
+        const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                                     (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+        if (length > bytes.size() - at - 12)
+            return false;
+        const bool end = std::equal(bytes.begin() + at + 4, bytes.begin() + at + 8, "IEND");
+        at += 12 + length;
+        if (end)
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
 PicturePtr Resources::DecodePicture(std::span<const std::uint8_t> bytes, std::string name) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return nullptr;
+    if (!PngChunksFit(bytes))
         return nullptr;
     int width = 0, height = 0, channels = 0;
     int size = static_cast<int>(bytes.size());

@@ -192,5 +192,20 @@ TEST_F(ResourcesTest, DecodePictureRefusesGarbageAndHugePictures) {
     EXPECT_EQ(Resources::DecodePicture({}, "empty"), nullptr);
 }
 
+TEST_F(ResourcesTest, DecodePictureRefusesAChunkLongerThanThePicture) {
+    std::string png = test::EncodePng(8, 8);
+    auto decode = [](const std::string& bytes) {
+        return Resources::DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                        "p");
+    };
+    ASSERT_NE(decode(png), nullptr);
+    // The first chunk after the signature (the header) claims 1 GB.
+    std::string claimsMore = png;
+    claimsMore.replace(8, 4, std::string("\x40\x00\x00\x00", 4));
+    EXPECT_EQ(decode(claimsMore), nullptr);
+    // Cut short inside the chunk after the header.
+    EXPECT_EQ(decode(png.substr(0, 45)), nullptr);
+}
+
 }  // namespace
 }  // namespace bv
