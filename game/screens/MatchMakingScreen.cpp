@@ -145,17 +145,8 @@ void BuildPlayers(Node& canvas, MatchMakingManager& m) {
 
 void BuildSearchBar(Node& canvas, MatchMakingManager& m) {
     Node* bar = Theme::Place(*canvas.CreateChild("LoadingBar"), {0.5f, 0}, {0, 1500}, {760, 150});
-    bv::Slider* slider = Theme::MakeProgressBar(*bar, "SearchBar", {720, 44}, Theme::Accent);
+    bv::Slider* slider = Theme::MakeBusyBar(*bar, "SearchBar", {720, 44}, Theme::Accent);
     slider->GetNode()->transform.anchoredPosition = {0, -40};
-    bv::Ref<bv::Slider> fill(slider);
-    // A bar that keeps filling while the search runs.
-    bv::Tweens::Value(*slider, 0, 1, 1.6,
-                      [fill](float v) {
-                          if (fill)
-                              fill->SetValue(v);
-                      })
-        .SetEase(bv::Ease::InOutQuad)
-        .SetLoops(-1, bv::LoopType::Yoyo);
     m.LoadingTxt = Theme::MakeLabel(*bar, "LoadingTxt", "", Theme::BodySize, {760, 70});
     m.LoadingTxt->GetNode()->transform.anchoredPosition = {0, 40};
     bar->transform.scale = {0, 1};

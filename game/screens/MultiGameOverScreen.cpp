@@ -236,16 +236,8 @@ void Build(Node& canvas) {
     }
 
     Node* bar = Theme::Place(*screen->CreateChild("LoadingBar"), {0.5f, 0}, {0, 1560}, {760, 150});
-    bv::Slider* slider = Theme::MakeProgressBar(*bar, "WaitBar", {720, 44}, Theme::Accent);
+    bv::Slider* slider = Theme::MakeBusyBar(*bar, "WaitBar", {720, 44}, Theme::Accent);
     slider->GetNode()->transform.anchoredPosition = {0, -40};
-    bv::Ref<bv::Slider> fill(slider);
-    bv::Tweens::Value(*slider, 0, 1, 1.6,
-                      [fill](float v) {
-                          if (fill)
-                              fill->SetValue(v);
-                      })
-        .SetEase(bv::Ease::InOutQuad)
-        .SetLoops(-1, bv::LoopType::Yoyo);
     m->TimerTxt = Theme::MakeLabel(*bar, "TimerTxt", "", Theme::HeadingSize, {300, 80}, Theme::Accent);
     m->TimerTxt->GetNode()->transform.anchoredPosition = {0, 40};
     bar->transform.scale = {0, 1};

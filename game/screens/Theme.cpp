@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/Picture.h"
 #include "engine/Resources.h"
+#include "engine/Tweens.h"
 #include "game/menus/PopupAnimation.h"
 #include "game/screens/PortraitStandIn.h"
 
@@ -336,6 +337,19 @@ bv::Slider* Theme::MakeProgressBar(Node& parent, const std::string& name, Vec2 s
     auto* slider = node->Add<bv::Slider>();
     slider->fillImage = fillImage;
     slider->SetValue(0);
+    return slider;
+}
+
+bv::Slider* Theme::MakeBusyBar(bv::Node& parent, const std::string& name, bv::Vec2 size, bv::Color fill) {
+    bv::Slider* slider = MakeProgressBar(parent, name, size, fill);
+    bv::Ref<bv::Slider> bar(slider);
+    bv::Tweens::Value(*slider, 0, 1, 1.6,
+                      [bar](float v) {
+                          if (bar)
+                              bar->SetValue(v);
+                      })
+        .SetEase(bv::Ease::InOutQuad)
+        .SetLoops(-1, bv::LoopType::Yoyo);
     return slider;
 }
 

@@ -122,6 +122,10 @@ class Theme {
     // (value 0..1 unless its range is changed).
     static bv::Slider* MakeProgressBar(bv::Node& parent, const std::string& name, bv::Vec2 size,
                                        bv::Color fill = Correct);
+    // A progress bar (as MakeProgressBar) that fills and empties for as long as it lives: the
+    // waiting bar of a search or a handshake.
+    static bv::Slider* MakeBusyBar(bv::Node& parent, const std::string& name, bv::Vec2 size,
+                                   bv::Color fill = Correct);
 
     // A question clock `name`: a dark disc, a radial fill "Fill" running clockwise from the top
     // and the seconds in the child `textName` ("TimerTxt").
