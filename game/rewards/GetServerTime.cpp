@@ -43,22 +43,29 @@ std::weak_ptr<Exchange>& Running() {
     return running;
 }
 
+// The worker of the running (or last) exchange. It holds the client and the exchange, so it may
+// outlive the menu and the hub; the game's end stops it (a silent server would keep it for up to
+// four receive timeouts) and joins it, so no exchange of one game answers into the next.
+std::jthread& Worker() {
+    static std::jthread worker;
+    return worker;
+}
+
 std::shared_ptr<Exchange> StartExchange() {
     if (auto running = Running().lock(); running && !running->done)
         return running;
     auto exchange = std::make_shared<Exchange>();
     Running() = exchange;
-    // The thread holds the client and the exchange, so it may outlive the menu, the hub and the
-    // game: a silent server keeps it for up to four receive timeouts, and nobody waits for it.
-    std::thread([exchange, client = Client(), hosts = GetServerTime::servers.Get()] {
-        DateTime answer = client->GetNetworkTime(hosts);
-        {
-            std::lock_guard lock(exchange->mutex);
-            exchange->answer = answer;
-            exchange->done = true;
-        }
-        exchange->finished.notify_all();
-    }).detach();
+    Worker() = std::jthread(
+        [exchange, client = Client(), hosts = GetServerTime::servers.Get()](std::stop_token stop) {
+            DateTime answer = client->GetNetworkTime(hosts, stop);
+            {
+                std::lock_guard lock(exchange->mutex);
+                exchange->answer = answer;
+                exchange->done = true;
+            }
+            exchange->finished.notify_all();
+        });
     return exchange;
 }
 
@@ -69,6 +76,12 @@ void GetServerTime::Start() {
 }
 
 void GetServerTime::OnDestroy() {
+    // The single instance lives as long as the game: its end is the game's.
+    if (_instance == this) {
+        Worker().request_stop();
+        if (Worker().joinable())
+            Worker().join();
+    }
     bv::ReleaseSingleInstance(_instance, this);
 }
 

@@ -47,7 +47,8 @@ class GetServerTime : public BaseManager {
     // GameManager.ServerDateTime set from its answer on the main thread and ServerDateTime written
     // to the log; a wait (tested once per frame) while ServerDateTime <= 0; then
     // `dailyRewardCheck` once. With no network time the task waits until its owner goes. An
-    // exchange still running when another fetch starts is awaited, not doubled.
+    // exchange still running when another fetch starts is awaited, not doubled. The single
+    // instance's end (the game's) stops a running exchange at once and joins its worker.
     static bv::Task FetchServerTime(std::function<void()> dailyRewardCheck);
     // An exchange is running on its worker thread.
     static bool Fetching();

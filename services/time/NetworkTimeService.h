@@ -2,9 +2,10 @@
 // The network time as the game sees it: one blocking exchange that asks a list of time servers in
 // order and returns the first answer as a UTC time point.
 //
-// Thread: GetNetworkTime blocks the calling thread until a server answered or every server failed;
-// an implementation keeps no state between calls, so any thread may call it.
+// Thread: GetNetworkTime blocks the calling thread until a server answered, every server failed
+// or `stop` was requested; an implementation keeps no state between calls, so any thread may call it.
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@ class NetworkTimeService {
     virtual ~NetworkTimeService() = default;
 
     // Tries `hosts` in order and stops at the first that answers; kZeroDate when none did.
-    // A failing host is logged and skipped, never thrown.
-    virtual NetworkTime GetNetworkTime(const std::vector<std::string>& hosts) = 0;
+    // A failing host is logged and skipped, never thrown. A stop request ends a wait for an
+    // answer at once: kZeroDate, with nothing logged for the host cut short and no later host asked.
+    virtual NetworkTime GetNetworkTime(const std::vector<std::string>& hosts, std::stop_token stop = {}) = 0;
 };
 
 }  // namespace bv::services

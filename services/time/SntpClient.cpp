@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "engine/Log.h"
@@ -20,16 +22,16 @@ constexpr std::uint8_t kClientRequestByte = 0x1B;
 constexpr std::size_t kTransmitSeconds = 40;
 constexpr std::size_t kTransmitFraction = 44;
 
-// Closes the descriptor on every way out of an exchange.
-class Socket {
+// Closes the descriptor (a socket, the stop signal) on every way out of an exchange.
+class Descriptor {
   public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
     int Fd() const { return fd_; }
 
   private:
@@ -66,17 +68,29 @@ NetworkTime SntpClient::FromNtpMilliseconds(std::uint64_t milliseconds) {
     return NetworkTime{kNtpEpoch} + std::chrono::milliseconds{static_cast<std::int64_t>(milliseconds)};
 }
 
-NetworkTime SntpClient::GetNetworkTime(const std::vector<std::string>& hosts) {
+NetworkTime SntpClient::GetNetworkTime(const std::vector<std::string>& hosts, std::stop_token stop) {
+    // Readable once a stop is requested, so the wait for an answer watches it beside the socket.
+    Descriptor stopSignal(stop.stop_possible() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1);
+    std::stop_callback wake(stop, [fd = stopSignal.Fd()] {
+        std::uint64_t one = 1;
+        if (fd >= 0 && ::write(fd, &one, sizeof one) < 0) {
+            // The counter is already set: the wait wakes just the same.
+        }
+    });
     for (const std::string& host : hosts) {
+        if (stop.stop_requested())
+            break;
         std::string error;
-        if (auto reply = Exchange(host, error))
+        if (auto reply = Exchange(host, stopSignal.Fd(), error))
             return FromNtpMilliseconds(TransmitMilliseconds(*reply));
-        Log::Error("Socket Exception :" + error);
+        if (!error.empty())
+            Log::Error("Socket Exception :" + error);
     }
     return kZeroDate;
 }
 
-std::optional<SntpClient::Packet> SntpClient::Exchange(const std::string& host, std::string& error) const {
+std::optional<SntpClient::Packet> SntpClient::Exchange(const std::string& host, int stopFd,
+                                                       std::string& error) const {
     Packet buffer = Request();
 
     addrinfo hints{};
@@ -101,7 +115,7 @@ std::optional<SntpClient::Packet> SntpClient::Exchange(const std::string& host, 
     ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
     std::string peer = host + " (" + text + ":" + std::to_string(options_.port) + ")";
 
-    Socket socket(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    Descriptor socket(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     if (socket.Fd() < 0) {
         error = "socket for " + peer + ": " + ErrnoText(errno);
         return std::nullopt;
@@ -110,16 +124,6 @@ std::optional<SntpClient::Packet> SntpClient::Exchange(const std::string& host, 
         error = "connect to " + peer + ": " + ErrnoText(errno);
         return std::nullopt;
     }
-    // A zero timeout would mean "wait for ever" to the socket layer.
-    auto timeout = std::max(options_.receiveTimeout, std::chrono::milliseconds{1});
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000);
-    if (::setsockopt(socket.Fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
-        error = "receive timeout for " + peer + ": " + ErrnoText(errno);
-        return std::nullopt;
-    }
-
     ssize_t sent;
     do {
         sent = ::send(socket.Fd(), buffer.data(), buffer.size(), 0);
@@ -130,16 +134,29 @@ std::optional<SntpClient::Packet> SntpClient::Exchange(const std::string& host, 
         return std::nullopt;
     }
 
-    ssize_t received;
+    // A zero timeout would not wait at all; one millisecond at least gives an answer its chance.
+    auto timeout = std::max(options_.receiveTimeout, std::chrono::milliseconds{1});
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    pollfd waits[2] = {{socket.Fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+    int ready;
     do {
-        received = ::recv(socket.Fd(), buffer.data(), buffer.size(), 0);
-    } while (received < 0 && errno == EINTR);
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        ready = ::poll(waits, stopFd >= 0 ? 2 : 1, static_cast<int>(std::max(left.count(), std::int64_t{0})));
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+        error = "receive from " + peer + ": " + ErrnoText(errno);
+        return std::nullopt;
+    }
+    if (waits[1].revents != 0)
+        return std::nullopt;  // stopped: no error of this host's
+    if (ready == 0) {
+        error = "receive from " + peer + ": no answer within " + std::to_string(timeout.count()) + " ms";
+        return std::nullopt;
+    }
+
+    ssize_t received = ::recv(socket.Fd(), buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (received < 0) {
-        int cause = errno;
-        error = "receive from " + peer + ": " +
-                (cause == EAGAIN || cause == EWOULDBLOCK
-                     ? "no answer within " + std::to_string(timeout.count()) + " ms"
-                     : ErrnoText(cause));
+        error = "receive from " + peer + ": " + ErrnoText(errno);
         return std::nullopt;
     }
     // A short reply would leave request bytes where the timestamp belongs.

@@ -83,6 +83,26 @@ TEST_F(GetServerTimeTest, FourSilentServersLeaveTheFramesRunning) {
     EXPECT_EQ(servers.silent[0]->Received(), 1);
 }
 
+// The game's end does not leave the exchange behind: a worker still waiting on silent servers
+// is stopped and joined with the game, logs nothing more, and asks no later server.
+TEST_F(GetServerTimeTest, TheGamesEndStopsAnExchangeStillWaiting) {
+    GetServerTime::UseClient(std::make_shared<bv::services::SntpClient>(
+        bv::services::SntpClient::Options{.port = servers.Port(), .receiveTimeout = 3000ms}));
+    bv::Settings::TimeServers.Set({"127.0.0.2", "127.0.0.3"});
+    GameManager::instance->StartTask(GetServerTime::FetchServerTime([] {}));
+    Frames(1);
+    for (int i = 0; i < 2000 && servers.silent[0]->Received() == 0; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(servers.silent[0]->Received(), 1);
+    ASSERT_TRUE(GetServerTime::Fetching());
+
+    engine.reset();
+
+    EXPECT_FALSE(GetServerTime::Fetching());
+    EXPECT_EQ(SocketExceptions(), 0);
+    EXPECT_EQ(servers.silent[1]->Received(), 0);
+}
+
 // Three silent servers and a fourth that answers: the frames go on while the first three time
 // out one after the other, then the answer is stored and the daily check runs, in that order.
 TEST_F(GetServerTimeTest, TheDailyCheckRunsWhenALaterServerAnswers) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/LogCaptureFixture.h"
@@ -93,6 +95,29 @@ TEST_F(TimeSntpClientTest, AShortReplyIsAFailureOfThatHost) {
     test::SntpResponder whole("127.0.0.4", servers.Port());
     whole.AnswerWith(kNewYear2024, 0);
     EXPECT_EQ(client.GetNetworkTime({"127.0.0.1", "127.0.0.4"}), NetworkTime{sys_days{2024y / January / 1}});
+}
+
+// A stop requested while a silent host keeps the client waiting ends the wait: the zero date, no
+// error for the host cut short, and the host after it is never asked.
+TEST_F(TimeSntpClientTest, AStopRequestEndsTheWaitAndAsksNoFurtherHost) {
+    SntpClient patient{{.port = servers.Port(), .receiveTimeout = 60s}};
+    servers.responder->AnswerWith(kNewYear2024, 0);
+    std::stop_source stop;
+    std::thread stopper([&] {
+        while (servers.silent[0]->Received() == 0)
+            std::this_thread::sleep_for(1ms);
+        stop.request_stop();
+    });
+
+    NetworkTime time = patient.GetNetworkTime({"127.0.0.2", "127.0.0.1"}, stop.get_token());
+    stopper.join();
+
+    EXPECT_EQ(time, kZeroDate);
+    EXPECT_TRUE(SocketExceptions().empty());
+    EXPECT_EQ(servers.responder->Requests(), 0);
+    // A stop requested before the call asks nobody.
+    EXPECT_EQ(patient.GetNetworkTime({"127.0.0.1"}, stop.get_token()), kZeroDate);
+    EXPECT_EQ(servers.responder->Requests(), 0);
 }
 
 struct TimestampCase {
