@@ -46,13 +46,17 @@ class GetServerTimeTest : public GameFixture {
     }
 
     // Steps frames, each after a millisecond of real time, until the exchange's worker is done
-    // (at most 5 s of real time); returns the frames stepped, or 0 when it never ended.
+    // (at most 5 s of real time), and then one frame more: the worker may finish between a frame
+    // and the check, and the fetch task takes the answer on the frame after. Returns the frames
+    // stepped until the worker was done, or 0 when it never ended.
     int FramesUntilFetched() {
         for (int frame = 1; frame <= 5000; ++frame) {
             std::this_thread::sleep_for(1ms);
             Frames(1);
-            if (!GetServerTime::Fetching())
+            if (!GetServerTime::Fetching()) {
+                Frames(1);
                 return frame;
+            }
         }
         return 0;
     }
