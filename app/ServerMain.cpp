@@ -21,6 +21,8 @@ const char* const kServerUsage =
     "  --data-dir DIR       where the databases and accounts are kept (default ./brainvoy-data)\n"
     "  --store URL          keep the database instances in PostgreSQL (postgresql://...), shared by\n"
     "                       every server given the same URL (default: SQLite files in the data folder)\n"
+    "  --signing-key-file F the credential signing key shared by the servers of one store (a file of\n"
+    "                       32+ secret bytes, mode 0600; default: a key per data folder)\n"
     "  --settings FILE      server settings (JSON; see server/ServerSettings.h)\n"
     "  --print-rules        print the built-in security rules and exit\n"
     "  --help               this text\n";
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     std::string dataDir = "brainvoy-data";
     std::string listen;
     std::optional<std::string> store;
+    std::optional<std::string> signingKeyFile;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
             listen = value("--listen");
         } else if (arg == "--store") {
             store = value("--store");
+        } else if (arg == "--signing-key-file") {
+            signingKeyFile = value("--signing-key-file");
         } else if (arg == "--data-dir") {
             dataDir = value("--data-dir");
         } else if (arg == "--settings") {
@@ -74,6 +79,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brainvoy-server: --store needs a postgresql:// URL\n");
         return 2;
     }
+
+    if (signingKeyFile)
+        settings.signingKeyFile = *signingKeyFile;
 
     // The I/O threads inherit this mask, so the signals reach only the sigwait below.
     sigset_t signals;

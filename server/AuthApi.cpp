@@ -8,6 +8,12 @@ using nlohmann::json;
 
 namespace {
 
+// A session that is unknown or signed out is 401 (the game forgets it); a store that could not be
+// asked is 503, so a kept session survives a store outage.
+HttpResponse SessionRefused(const backend::AuthResult& result) {
+    return ErrorResponse(result.unavailable ? 503 : 401, result.status.message);
+}
+
 HttpResponse UserAnswer(const backend::AuthResult& result, bool withToken) {
     if (!result.status.ok)
         return ErrorResponse(400, result.status.message);
@@ -61,14 +67,17 @@ bool AuthApi::Handle(const HttpRequest& request, const std::shared_ptr<Exchange>
             backend::AuthResult r = auth->LinkWithCredential(token, c);
             // The rules see the new provider at once.
             sessions->Forget(token);
-            if (!r.status.ok && !auth->CurrentUser(token).status.ok)
-                return ErrorResponse(401, r.status.message);
+            if (!r.status.ok) {
+                backend::AuthResult current = auth->CurrentUser(token);
+                if (!current.status.ok)
+                    return SessionRefused(current);
+            }
             return UserAnswer(r, false);
         };
     } else if (op == "user" && request.method == "GET") {
         work = [auth, token] {
             backend::AuthResult r = auth->CurrentUser(token);
-            return r.status.ok ? UserAnswer(r, false) : ErrorResponse(401, r.status.message);
+            return r.status.ok ? UserAnswer(r, false) : SessionRefused(r);
         };
     } else if (op == "signOut" && post) {
         work = [auth, sessions, token, onSignOut] {

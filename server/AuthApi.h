@@ -9,7 +9,8 @@
 //
 // A user is {"uid","displayName","photoUrl","anonymous","providers":[{"provider","subject"}]}.
 // Refusals: 400 a malformed body or a credential the service refuses (its message), 401 no
-// session or an unknown one. The backend calls touch its store, so they run on `offload` workers,
+// session or an unknown one, 503 when the account store can't be asked (the session may be good).
+// The backend calls touch its store, so they run on `offload` workers,
 // never on the I/O threads. A sign-out also revokes the session's event streams.
 #include <functional>
 #include <memory>

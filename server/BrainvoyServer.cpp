@@ -10,10 +10,13 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "backend/auth/AuthBackend.h"
+#include "backend/auth/PgUserStore.h"
+#include "backend/common/PgListener.h"
 #include "backend/common/Postgres.h"
 #include "backend/database/DatabaseRegistry.h"
 #include "backend/database/SharedStore.h"
 #include "backend/matchmaking/Matchmaker.h"
+#include "backend/push/PgPushStore.h"
 #include "backend/push/PushBackend.h"
 #include "engine/Log.h"
 #include "server/AccessLog.h"
@@ -38,6 +41,8 @@ struct BrainvoyServer::Parts {
     std::unique_ptr<DatabaseApi> databaseApi;
     std::unique_ptr<AuthApi> authApi;
     std::unique_ptr<PushApi> pushApi;
+    // With a shared store: sign-outs and posts announced by any server (own ones included).
+    std::unique_ptr<backend::PgListener> announcements;
     // Calls that wait on a store (sign-in) run here, so the I/O threads never do.
     boost::asio::thread_pool blocking{4};
     // With a shared store one server at a time serves the queue: the one holding the PostgreSQL
@@ -152,7 +157,8 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
             return nullptr;
         p.databases = std::make_shared<backend::DatabaseRegistry>(std::move(shared));
     }
-    backend::AuthConfig authConfig{dataDir, settings.googleClientId, settings.socialAppId, {}};
+    backend::AuthConfig authConfig{dataDir, settings.googleClientId, settings.socialAppId,
+                                   {},      settings.store,          settings.signingKeyFile};
     if (dataDir.empty()) {
         *error = "brainvoy-server needs a data folder (--data-dir)";
         return nullptr;
@@ -167,14 +173,34 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
     p.authApi = std::make_unique<AuthApi>(
         p.auth, p.sessions,
         [&p](std::function<void()> work) { boost::asio::post(p.blocking, std::move(work)); },
-        [databaseApi](const std::string& token) { databaseApi->RevokeToken(token); });
+        [databaseApi](const std::string& token) {
+            databaseApi->RevokeSession(backend::AuthBackend::SessionHash(token));
+        });
 
-    auto push = backend::PushBackend::Open(dataDir, error);
+    auto push = settings.store.empty() ? backend::PushBackend::Open(dataDir, error)
+                                       : backend::PushBackend::OpenShared(settings.store, error);
     if (!push)
         return nullptr;
     p.pushApi = std::make_unique<PushApi>(push, p.sessions, [&p](std::function<void()> work) {
         boost::asio::post(p.blocking, std::move(work));
     });
+    if (!settings.store.empty()) {
+        p.announcements = std::make_unique<backend::PgListener>(
+            settings.store, std::vector<std::string>{backend::kSignOutChannel, backend::kPushChannel},
+            [&p](const std::string& channel, const std::string& payload) {
+                if (channel == backend::kPushChannel) {
+                    p.pushApi->Wake();
+                } else if (channel == backend::kSignOutChannel) {
+                    p.sessions->ForgetSession(payload);
+                    p.databaseApi->RevokeSession(payload);
+                }
+            },
+            // Sign-outs may have been missed: every session is asked again.
+            [&p] {
+                p.sessions->Clear();
+                p.pushApi->Wake();
+            });
+    }
 
     p.game = p.databases->Instance("game", error);
     if (!p.game)
@@ -241,6 +267,7 @@ void BrainvoyServer::Stop() {
     if (parts_->http)
         parts_->http->Stop();
     parts_->StopSweeper();
+    parts_->announcements.reset();
     if (parts_->pushApi)
         parts_->pushApi->Stop();
     {

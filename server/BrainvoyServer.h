@@ -1,8 +1,10 @@
 #pragma once
-// brainvoy-server's services in one object: the database instances the rules name (SQLite files
-// in the data folder), the authentication service, the matchmaking service on the game instance
-// (swept every 5 s), their HTTP APIs, /health ({"status":"ok"}), /matchmaking/v1/status
-// ({"serving","waiting","gamesCreated"}) and /metrics (Prometheus text), on one HttpServer.
+// brainvoy-server's services in one object: the database instances the rules name, the
+// authentication and push services (SQLite files in the data folder, or with a store URL all in
+// PostgreSQL, shared by every server on it: a session or a post made through one holds on all),
+// the matchmaking service on the game instance (swept every 5 s), their HTTP APIs, /health
+// ({"status":"ok"}), /matchmaking/v1/status ({"serving","waiting","gamesCreated"}) and /metrics
+// (Prometheus text), on one HttpServer.
 //
 // Stop (and the destructor) shuts down gracefully: the listener and every event stream close,
 // answers under way go out, and every accepted write is committed before it returns.

@@ -319,23 +319,23 @@ void DatabaseApi::Stream(const HttpRequest& request, const Target& target,
                        data += '}';
                        s->Send("put", data);
                    });
-    if (!target.token.empty()) {
+    std::string session = target.token.empty() ? "" : backend::AuthBackend::SessionHash(target.token);
+    if (!session.empty()) {
         std::lock_guard lock(mutex_);
-        streamsByToken_.emplace(target.token, weak);
+        streamsBySession_.emplace(session, weak);
     }
     std::string client = target.client;
-    std::string token = target.token;
-    stream->OnClosed([this, db, id = listening.id, client, token, weak] {
+    stream->OnClosed([this, db, id = listening.id, client, session, weak] {
         db->RemoveListener(id);
         std::lock_guard lock(mutex_);
         auto it = streamsByClient_.find(client);
         if (it != streamsByClient_.end() && --it->second == 0)
             streamsByClient_.erase(it);
-        if (!token.empty()) {
-            auto [first, last] = streamsByToken_.equal_range(token);
+        if (!session.empty()) {
+            auto [first, last] = streamsBySession_.equal_range(session);
             for (auto t = first; t != last; ++t) {
                 if (!t->second.owner_before(weak) && !weak.owner_before(t->second)) {
-                    streamsByToken_.erase(t);
+                    streamsBySession_.erase(t);
                     break;
                 }
             }
@@ -343,11 +343,11 @@ void DatabaseApi::Stream(const HttpRequest& request, const Target& target,
     });
 }
 
-void DatabaseApi::RevokeToken(const std::string& token) {
+void DatabaseApi::RevokeSession(const std::string& sessionHash) {
     std::vector<std::shared_ptr<EventStream>> revoked;
     {
         std::lock_guard lock(mutex_);
-        auto [first, last] = streamsByToken_.equal_range(token);
+        auto [first, last] = streamsBySession_.equal_range(sessionHash);
         for (auto it = first; it != last; ++it)
             if (auto s = it->second.lock())
                 revoked.push_back(s);

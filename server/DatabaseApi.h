@@ -42,8 +42,9 @@ class DatabaseApi {
                 std::shared_ptr<SessionCache> sessions, Metrics& metrics, DatabaseLimits limits);
 
     void Handle(const HttpRequest& request, const std::shared_ptr<Exchange>& exchange);
-    // Streams opened with this token get "auth_revoked" and close.
-    void RevokeToken(const std::string& token);
+    // Streams opened with this session (named by its hash, AuthBackend::SessionHash) get
+    // "auth_revoked" and close.
+    void RevokeSession(const std::string& sessionHash);
 
   private:
     struct Target;
@@ -59,7 +60,7 @@ class DatabaseApi {
 
     std::mutex mutex_;
     std::map<std::string, size_t> streamsByClient_;
-    std::multimap<std::string, std::weak_ptr<EventStream>> streamsByToken_;
+    std::multimap<std::string, std::weak_ptr<EventStream>> streamsBySession_;  // by the session's hash
 };
 
 }  // namespace bv::server

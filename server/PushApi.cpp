@@ -41,7 +41,11 @@ PushApi::PushApi(std::shared_ptr<backend::PushBackend> push, std::shared_ptr<Ses
     : push_(std::move(push)), sessions_(std::move(sessions)), offload_(std::move(offload)) {
     deliverer_ = std::thread([this] {
         std::unique_lock lock(mutex_);
-        while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+        while (!stopping_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_ || woken_; });
+            if (stopping_)
+                break;
+            woken_ = false;
             lock.unlock();
             Deliver();
             lock.lock();
@@ -51,6 +55,14 @@ PushApi::PushApi(std::shared_ptr<backend::PushBackend> push, std::shared_ptr<Ses
 
 PushApi::~PushApi() {
     Stop();
+}
+
+void PushApi::Wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    wake_.notify_all();
 }
 
 void PushApi::Stop() {
@@ -79,20 +91,22 @@ void PushApi::Deliver() {
             }
         }
     }
-    const int64_t now = std::time(nullptr);
-    for (auto& [id, list] : open) {
-        for (const auto& m : push_->TakeDue(id, now)) {
-            json data = json::parse(m.dataJson, nullptr, false);
-            std::string event = json{
-                {"notification_id", m.notificationId},
-                {"body", m.body},
-                {"title", m.title},
-                {"data", data.is_discarded() ? json() : data},
-                {"send_after",
-                 m.sendAfter}}.dump(-1, ' ', false, json::error_handler_t::replace);
-            for (auto& s : list)
-                s->Send("notification", event);
-        }
+    if (open.empty())
+        return;
+    std::vector<std::string> ids;
+    for (const auto& entry : open)
+        ids.push_back(entry.first);
+    for (const auto& [id, m] : push_->TakeDue(ids, std::time(nullptr))) {
+        json data = json::parse(m.dataJson, nullptr, false);
+        std::string event = json{
+            {"notification_id", m.notificationId},
+            {"body", m.body},
+            {"title", m.title},
+            {"data", data.is_discarded() ? json() : data},
+            {"send_after",
+             m.sendAfter}}.dump(-1, ' ', false, json::error_handler_t::replace);
+        for (auto& s : open[id])
+            s->Send("notification", event);
     }
 }
 

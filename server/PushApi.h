@@ -10,7 +10,8 @@
 //
 // A device is {"id","app_id","subscribed","external_user_id"}; a notification event's data is
 // {"notification_id","body","title","data","send_after"}. Each notification reaches its device
-// once, through the device's stream, as soon as its send time has come (checked every 250 ms).
+// once, through the device's stream, as soon as its send time has come (checked every 250 ms, and
+// at once on Wake: a post through another server sharing the store wakes this one).
 //
 // The relay refuses (403) a post from a signed-out sender, and a challenge whose bracketed sender
 // ID ("...\n[123]") is not the sender's own social network ID, so nobody can challenge in another
@@ -38,6 +39,8 @@ class PushApi {
     ~PushApi();  // stops delivering
 
     bool Handle(const HttpRequest& request, const std::shared_ptr<Exchange>& exchange);
+    // Delivers what is due now instead of at the next check.
+    void Wake();
     void Stop();
 
   private:
@@ -49,6 +52,7 @@ class PushApi {
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool woken_ = false;
     std::map<std::string, std::vector<std::shared_ptr<EventStream>>> streams_;  // by push ID
     std::thread deliverer_;
 };

@@ -122,6 +122,8 @@ bool ServerSettings::LoadFile(const std::string& file, std::string* error) {
                     r.Text(v, "auth." + k, googleClientId);
                 else if (k == "social_app_id")
                     r.Text(v, "auth." + k, socialAppId);
+                else if (k == "signing_key_file")
+                    r.Text(v, "auth." + k, signingKeyFile, true);
                 else
                     r.error = "unknown setting auth." + k;
             }

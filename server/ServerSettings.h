@@ -9,12 +9,16 @@
 //    "limits": {"max_body_bytes": 1048576, "max_path_depth": 32, "max_key_bytes": 768,
 //               "max_streams_per_client": 100, "stream_backlog_bytes": 1048576},
 //    "keep_alive_seconds": 30, "idle_timeout_seconds": 60,
-//    "auth": {"google_web_client_id": "brainvoy-web-client", "social_app_id": "brainvoy-social-app"}}
+//    "auth": {"google_web_client_id": "brainvoy-web-client", "social_app_id": "brainvoy-social-app",
+//             "signing_key_file": ""}}
 //
 // "access_log": "-" is stdout, "" none, else a file. "rules": a rules file (see SecurityRules),
 // "" the built-in defaults. "store": "" keeps the database instances in SQLite files in the data
 // folder; "postgresql://..." keeps them in that PostgreSQL database, which several servers may share
-// (--store wins over it). Relative file names are read from the settings file's folder.
+// (--store wins over it), with the users, sessions and push devices. "auth.signing_key_file": a
+// file of 32 or more secret bytes, mode 0600, that every server behind one address reads (the
+// same file), so each accepts the credentials another issued; "" keeps a key per data folder
+// (--signing-key-file wins over it). Relative file names are read from the settings file's folder.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +43,7 @@ struct ServerSettings {
     int idleTimeoutSeconds = 60;
     std::string googleClientId = "brainvoy-web-client";
     std::string socialAppId = "brainvoy-social-app";
+    std::string signingKeyFile;  // "" for key files in the data folder
 
     // "host:port" or ":port" or "[v6]:port"; false for anything else.
     bool SetListen(const std::string& text);

@@ -44,9 +44,10 @@ json SessionCache::AuthObject(const backend::AuthUser& user) {
 
 std::optional<json> SessionCache::Resolve(const std::string& token) {
     auto now = std::chrono::steady_clock::now();
+    const std::string key = backend::AuthBackend::SessionHash(token);
     {
         std::shared_lock lock(mutex_);
-        auto it = entries_.find(token);
+        auto it = entries_.find(key);
         if (it != entries_.end() && it->second.until > now)
             return it->second.auth;
     }
@@ -60,13 +61,22 @@ std::optional<json> SessionCache::Resolve(const std::string& token) {
         for (auto it = entries_.begin(); it != entries_.end();)
             it = it->second.until <= now ? entries_.erase(it) : std::next(it);
     }
-    entries_[token] = {auth, now + lifetime_};
+    entries_[key] = {auth, now + lifetime_};
     return auth;
 }
 
 void SessionCache::Forget(const std::string& token) {
+    ForgetSession(backend::AuthBackend::SessionHash(token));
+}
+
+void SessionCache::ForgetSession(const std::string& sessionHash) {
     std::unique_lock lock(mutex_);
-    entries_.erase(token);
+    entries_.erase(sessionHash);
+}
+
+void SessionCache::Clear() {
+    std::unique_lock lock(mutex_);
+    entries_.clear();
 }
 
 }  // namespace bv::server

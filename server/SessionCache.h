@@ -2,8 +2,8 @@
 // Turns the session token a request carries into the "auth" object the security rules see
 // ({"uid", "provider", "token": {"name", "social_id"}}), asking the authentication service once
 // and remembering the answer for a short while so the database's requests do not queue on its
-// store. A sign-out forgets the token at once. Tokens are kept in memory only, never logged.
-// Thread-safe.
+// store. A sign-out forgets the session at once (also one announced by another server, which names
+// it by its hash). Entries are kept by the session's hash, never by the token. Thread-safe.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -26,6 +26,9 @@ class SessionCache {
     // nullopt for a token the service does not know (never issued, signed out, expired).
     std::optional<nlohmann::json> Resolve(const std::string& token);
     void Forget(const std::string& token);
+    void ForgetSession(const std::string& sessionHash);
+    // Forgets every session, so each is asked again (after sign-outs may have been missed).
+    void Clear();
 
     // The token of a request: "Authorization: Bearer <token>", else the "auth" query member; "" when none.
     static std::string TokenOf(const HttpRequest& request);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "backend/auth/PgUserStore.h"
+#include "backend/auth/SqliteUserStore.h"
 #include "backend/common/Base64Url.h"
 #include "backend/common/SecureRandom.h"
 #include "engine/Log.h"
@@ -19,28 +21,43 @@ AuthResult Refused(std::string message) {
     return {Status::Error(std::move(message)), {}, {}};
 }
 
-std::string HashToken(const std::string& token) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr);
-    return Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(digest), length));
-}
-
 }  // namespace
 
 std::shared_ptr<AuthBackend> AuthBackend::Open(AuthConfig config, std::string* error) {
     std::shared_ptr<AuthBackend> auth(new AuthBackend());
     std::error_code ec;
     std::filesystem::create_directories(config.dataDir, ec);
-    auth->identity_ = TokenAuthority::Open(config.dataDir, kIdentityIssuer, error);
-    auth->social_ = TokenAuthority::Open(config.dataDir, kSocialIssuer, error);
+    if (!config.signingKeyFile.empty()) {
+        std::string key;
+        if (!ReadSigningKey(config.signingKeyFile, key, error))
+            return nullptr;
+        auth->identity_ = TokenAuthority::Derived(key, kIdentityIssuer);
+        auth->social_ = TokenAuthority::Derived(key, kSocialIssuer);
+    } else {
+        if (!config.store.empty())
+            Log::Info(
+                "No signing key file is set: only servers sharing this data folder accept the "
+                "credentials this one issues");
+        auth->identity_ = TokenAuthority::Open(config.dataDir, kIdentityIssuer, error);
+        auth->social_ = TokenAuthority::Open(config.dataDir, kSocialIssuer, error);
+    }
     if (!auth->identity_ || !auth->social_)
         return nullptr;
-    auth->store_ = UserStore::Open(config.dataDir + "/auth.sqlite", error);
+    if (config.store.empty())
+        auth->store_ = SqliteUserStore::Open(config.dataDir + "/auth.sqlite", error);
+    else
+        auth->store_ = PgUserStore::Open(config.store, error);
     if (!auth->store_)
         return nullptr;
     auth->config_ = std::move(config);
     return auth;
+}
+
+std::string AuthBackend::SessionHash(const std::string& sessionToken) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(sessionToken.data(), sessionToken.size(), digest, &length, EVP_sha256(), nullptr);
+    return Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 int64_t AuthBackend::Now() const {
@@ -61,7 +78,7 @@ TokenCheck AuthBackend::Check(const Credential& credential) const {
 
 AuthResult AuthBackend::NewSession(AuthUser user) {
     std::string token = SecureRandomString(43, kUidAlphabet);
-    if (token.empty() || !store_->InsertSession(HashToken(token), user.uid, Now()))
+    if (token.empty() || !store_->InsertSession(SessionHash(token), user.uid, Now()))
         return Refused("The session could not be stored.");
     Log::Redact(token);
     return {Status::Ok(), std::move(user), std::move(token)};
@@ -70,7 +87,7 @@ AuthResult AuthBackend::NewSession(AuthUser user) {
 std::optional<std::string> AuthBackend::SessionUser(const std::string& sessionToken) {
     if (sessionToken.empty())
         return std::nullopt;
-    auto user = store_->FindSessionUser(HashToken(sessionToken));
+    auto user = store_->FindSessionUser(SessionHash(sessionToken));
     if (user)
         Log::Redact(sessionToken);  // a session of this backend; an unknown text is no secret of ours
     return user;
@@ -169,9 +186,12 @@ AuthResult AuthBackend::LinkWithCredential(const std::string& sessionToken, cons
 AuthResult AuthBackend::CurrentUser(const std::string& sessionToken) {
     std::lock_guard lock(mutex_);
     auto uid = SessionUser(sessionToken);
-    if (!uid)
-        return Refused("No user is signed in.");
-    auto user = store_->FindUser(*uid);
+    auto user = uid ? store_->FindUser(*uid) : std::nullopt;
+    if (!user && store_->Failed()) {
+        AuthResult result = Refused("The session could not be checked: the account store is unavailable.");
+        result.unavailable = true;
+        return result;
+    }
     if (!user)
         return Refused("No user is signed in.");
     return {Status::Ok(), std::move(*user), {}};
@@ -182,7 +202,7 @@ Status AuthBackend::SignOut(const std::string& sessionToken) {
     if (sessionToken.empty())
         return Status::Ok();
     Log::Redact(sessionToken);
-    if (!store_->DeleteSession(HashToken(sessionToken)))
+    if (!store_->DeleteSession(SessionHash(sessionToken)))
         return Status::Error("The sign-out could not be stored.");
     return Status::Ok();
 }

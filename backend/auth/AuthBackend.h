@@ -8,8 +8,11 @@
 // "google", the social app ID for "facebook") and expiry; a bad one is refused with a message.
 // A credential that belongs to another user can't be linked, and then neither user changes.
 //
-// Files in the data folder: auth.sqlite (users, links, session hashes) and the issuers' key files
-// (see TokenAuthority). Tokens are never logged. All calls are thread-safe and synchronous; they
+// Users, links and session hashes are kept in auth.sqlite in the data folder, or in PostgreSQL
+// when a store URL is given, so every server on that database accepts every session and a
+// sign-out on one ends it on all. The issuers' keys come from the signing key file when one is
+// set (servers sharing it accept each other's credentials), else from key files in the data
+// folder (see TokenAuthority). Tokens are never logged. All calls are thread-safe and synchronous; they
 // may block on disk for a few milliseconds.
 #include <cstdint>
 #include <functional>
@@ -25,9 +28,11 @@ namespace bv::backend {
 
 struct AuthConfig {
     std::string dataDir;
-    std::string googleClientId;      // audience of the identity provider's ID tokens
-    std::string facebookAppId;       // audience of the social network's access tokens
-    std::function<int64_t()> clock;  // seconds since 1970; system clock when empty
+    std::string googleClientId;       // audience of the identity provider's ID tokens
+    std::string facebookAppId;        // audience of the social network's access tokens
+    std::function<int64_t()> clock;   // seconds since 1970; system clock when empty
+    std::string store = {};           // "" for auth.sqlite in dataDir, else a postgresql:// URL
+    std::string signingKeyFile = {};  // "" for the issuers' key files in dataDir
 };
 
 class AuthBackend {
@@ -40,9 +45,13 @@ class AuthBackend {
     AuthResult SignInWithCredential(const Credential& credential);
     // Links the credential's account to the session's user.
     AuthResult LinkWithCredential(const std::string& sessionToken, const Credential& credential);
-    // The session's user, or an error when the session is unknown or signed out.
+    // The session's user, or an error when the session is unknown or signed out (or, marked
+    // unavailable, when the store could not be asked).
     AuthResult CurrentUser(const std::string& sessionToken);
     Status SignOut(const std::string& sessionToken);
+    // What names a session without being its secret: the SHA-256 of its token (base64url), as the
+    // store keeps it and as a sign-out is announced to the other servers.
+    static std::string SessionHash(const std::string& sessionToken);
 
     // Token issuing for the providers: an ID token of the identity provider (audience: the
     // Google client ID) and an access token of the social network (audience: the app ID).

@@ -41,6 +41,7 @@ struct AuthResult {
     Status status;
     AuthUser user;             // meaningful when status.ok
     std::string sessionToken;  // set by the sign-ins: a secret that names this device's session
+    bool unavailable = false;  // the store failed: the session may well still be good
 };
 
 }  // namespace bv::backend

@@ -84,6 +84,39 @@ bool LoadOrCreateKey(const std::string& path, std::string& key, std::string* err
     return true;
 }
 
+bool ReadSigningKey(const std::string& path, std::string& key, std::string* error) {
+    constexpr size_t kMaxSigningKey = 4096;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot read the signing key file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ownerOnly = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) == 0;
+    std::string text(kMaxSigningKey + 1, '\0');
+    ssize_t n = ownerOnly ? ::read(fd, text.data(), text.size()) : 0;
+    ::close(fd);
+    if (!ownerOnly) {
+        *error = "the signing key file " + path + " must be a file readable by its owner only (chmod 600)";
+        return false;
+    }
+    text.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (text.size() < kKeySize || text.size() > kMaxSigningKey) {
+        *error = "the signing key file " + path + " must hold 32 to 4096 bytes of secret";
+        return false;
+    }
+    key = std::move(text);
+    return true;
+}
+
+std::unique_ptr<TokenAuthority> TokenAuthority::Derived(const std::string& signingKey,
+                                                        const std::string& issuer) {
+    TokenAuthority master(issuer, signingKey);
+    return std::make_unique<TokenAuthority>(issuer, master.Mac(issuer));
+}
+
 std::unique_ptr<TokenAuthority> TokenAuthority::Open(const std::string& dataDir, const std::string& issuer,
                                                      std::string* error) {
     std::string key;

@@ -2,8 +2,9 @@
 // Issues and checks compact signed tokens: base64url(header).base64url(payload).base64url(mac),
 // where mac is HMAC-SHA256 over "header.payload" with the issuer's 32-byte key. The key is made
 // with RAND_bytes the first time an issuer is opened and kept in "<dataDir>/<issuer>.key" (mode
-// 0600); it is never logged. Every token issued or checked is registered with Log::Redact.
-// Immutable after Open: thread-safe.
+// 0600), or, for servers that must accept each other's tokens, derived from a signing key file
+// they all read (HMAC-SHA256 of the issuer's name under that key); it is never logged. Every token issued or
+// checked is registered with Log::Redact. Immutable after Open: thread-safe.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,8 @@ class TokenAuthority {
   public:
     static std::unique_ptr<TokenAuthority> Open(const std::string& dataDir, const std::string& issuer,
                                                 std::string* error);
+    // The issuer's key derived from a signing key (see ReadSigningKey).
+    static std::unique_ptr<TokenAuthority> Derived(const std::string& signingKey, const std::string& issuer);
     TokenAuthority(std::string issuer, std::string key);
 
     const std::string& Issuer() const { return issuer_; }
@@ -53,5 +56,10 @@ class TokenAuthority {
 // Reads the key file, or creates it with 32 random bytes (mode 0600) when missing. A file of the
 // wrong size is refused, never replaced.
 bool LoadOrCreateKey(const std::string& path, std::string& key, std::string* error);
+
+// Reads a signing key file shared by several servers: at least 32 bytes (at most 4096; a trailing
+// line break is not part of the key), readable by its owner only. Anything else is refused with
+// the reason, so a weak or exposed key is never used.
+bool ReadSigningKey(const std::string& path, std::string& key, std::string* error);
 
 }  // namespace bv::backend

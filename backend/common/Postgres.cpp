@@ -12,6 +12,7 @@ PgConnection::~PgConnection() {
 
 bool PgConnection::Open(const std::string& url, std::string* error) {
     Close();
+    url_ = url;
     conn_ = PQconnectdb(url.c_str());
     if (PQstatus(conn_) != CONNECTION_OK) {
         if (error)
@@ -33,6 +34,10 @@ void PgConnection::Close() {
 
 bool PgConnection::Healthy() const {
     return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+bool PgConnection::Reconnect(std::string* error) {
+    return Healthy() || (!url_.empty() && Open(std::string(url_), error));
 }
 
 PgRows PgConnection::Run(const std::string& sql, const std::vector<std::string>& params) {
@@ -79,7 +84,7 @@ bool PgConnection::Exec(const std::string& sql, std::string* error, const std::v
     return rows.ok;
 }
 
-int PgConnection::WaitForNotifications(int timeoutMs) {
+int PgConnection::WaitForNotifications(int timeoutMs, const NotificationHandler& each) {
     if (!Healthy())
         return -1;
     pollfd fd{PQsocket(conn_), POLLIN, 0};
@@ -90,6 +95,8 @@ int PgConnection::WaitForNotifications(int timeoutMs) {
     int count = 0;
     while (PGnotify* n = PQnotifies(conn_)) {
         ++count;
+        if (each)
+            each(n->relname ? n->relname : "", n->extra ? n->extra : "");
         PQfreemem(n);
     }
     return Healthy() ? count : -1;

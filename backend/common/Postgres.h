@@ -2,6 +2,7 @@
 // A thin RAII layer over libpq: one connection, statements with bound parameters only (SQL text is
 // always a constant of the caller; values travel as text parameters). Not thread-safe: each
 // connection belongs to one thread.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,17 +31,23 @@ class PgConnection {
     bool Open(const std::string& url, std::string* error);
     void Close();
     bool Healthy() const;
+    // Connects again to the last URL opened when the connection broke; true when healthy. Never
+    // inside a transaction: the statements after it would run outside that transaction.
+    bool Reconnect(std::string* error);
 
     PgRows Run(const std::string& sql, const std::vector<std::string>& params = {});
     // Runs a statement with no rows wanted; false (with the message) on failure.
     bool Exec(const std::string& sql, std::string* error, const std::vector<std::string>& params = {});
 
-    // Waits up to timeoutMs for the socket to become readable, then collects notifications.
-    // Returns the number received; -1 when the connection broke.
-    int WaitForNotifications(int timeoutMs);
+    // Waits up to timeoutMs for the socket to become readable, then collects notifications,
+    // handing each to `each` (channel, payload) when given. Returns the number received; -1 when
+    // the connection broke.
+    using NotificationHandler = std::function<void(const std::string& channel, const std::string& payload)>;
+    int WaitForNotifications(int timeoutMs, const NotificationHandler& each = {});
 
   private:
     pg_conn* conn_ = nullptr;
+    std::string url_;
 };
 
 }  // namespace bv::backend

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/common/PgSchema.h"
 #include "backend/database/Database.h"
 #include "engine/Log.h"
 
@@ -15,17 +16,6 @@ constexpr size_t kMaxBatch = 256;
 constexpr size_t kMaxChangesRead = 1000;
 constexpr int kPollMs = 200;
 
-// Version 1: leaves, the change log and the head of the sequence.
-const char* const kSchemaV1[] = {
-    "CREATE TABLE bv_head(seq BIGINT NOT NULL)",
-    "INSERT INTO bv_head(seq) VALUES (0)",
-    "CREATE TABLE bv_changes(seq BIGINT PRIMARY KEY, instance TEXT NOT NULL, path TEXT NOT NULL, "
-    "value TEXT NOT NULL)",
-    // Byte order of paths, so a subtree is one range of the primary key whatever the locale.
-    "CREATE TABLE bv_leaves(instance TEXT NOT NULL, path TEXT COLLATE \"C\" NOT NULL, value TEXT NOT NULL, "
-    "PRIMARY KEY(instance, path))",
-};
-
 uint64_t ToSequence(const std::optional<std::string>& text) {
     return text ? std::stoull(*text) : 0;
 }
@@ -35,7 +25,8 @@ uint64_t ToSequence(const std::optional<std::string>& text) {
 std::shared_ptr<SharedStore> SharedStore::Open(const std::string& url, std::string* error) {
     std::shared_ptr<SharedStore> store(new SharedStore());
     store->url_ = url;
-    if (!store->writer_.Open(url, error) || !store->reader_.Open(url, error) || !store->CreateSchema(error))
+    if (!store->writer_.Open(url, error) || !store->reader_.Open(url, error) ||
+        !UpgradePgSchema(store->writer_, error))
         return nullptr;
     PgRows head = store->reader_.Run("SELECT seq FROM bv_head");
     if (!head.ok || head.rows.size() != 1) {
@@ -63,43 +54,6 @@ SharedStore::~SharedStore() {
     std::lock_guard lock(pendingMutex_);
     for (auto& [seq, done] : pending_)
         done(Status::Error("the PostgreSQL store was closed before the write was applied"));
-}
-
-bool SharedStore::CreateSchema(std::string* error) {
-    // Servers starting together take turns: the advisory lock lasts until the transaction ends.
-    if (!writer_.Exec("BEGIN", error))
-        return false;
-    auto fail = [&](const std::string& message) {
-        writer_.Exec("ROLLBACK", nullptr);
-        *error = "PostgreSQL schema: " + message;
-        return false;
-    };
-    std::string problem;
-    if (!writer_.Exec("SELECT pg_advisory_xact_lock(72011601)", &problem) ||
-        !writer_.Exec("CREATE TABLE IF NOT EXISTS bv_schema(version INTEGER NOT NULL)", &problem))
-        return fail(problem);
-    PgRows version = writer_.Run("SELECT version FROM bv_schema");
-    if (!version.ok)
-        return fail(version.error);
-    int current = version.rows.empty() ? 0 : std::stoi(version.rows[0][0].value_or("0"));
-    if (current > kSchemaVersion)
-        return fail("version " + std::to_string(current) +
-                    " was made by a newer brainvoy-server (this one knows " + std::to_string(kSchemaVersion) +
-                    ")");
-    if (current < 1) {
-        for (const char* sql : kSchemaV1)
-            if (!writer_.Exec(sql, &problem))
-                return fail(problem);
-    }
-    if (current != kSchemaVersion) {
-        const char* record =
-            current == 0 ? "INSERT INTO bv_schema(version) VALUES ($1)" : "UPDATE bv_schema SET version = $1";
-        if (!writer_.Exec(record, &problem, {std::to_string(kSchemaVersion)}))
-            return fail(problem);
-    }
-    if (!writer_.Exec("COMMIT", &problem))
-        return fail(problem);
-    return true;
 }
 
 void SharedStore::Detach(Database* db) {

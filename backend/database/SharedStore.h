@@ -1,7 +1,7 @@
 #pragma once
 // The database instances of several servers kept in one PostgreSQL database.
 //
-// Tables (schema version in bv_schema, created and upgraded by the server itself):
+// Tables (of the server's own schema, see PgSchema):
 //   bv_leaves(instance, path, value)      the current leaves of every instance, as DatabaseStore keeps them
 //   bv_changes(seq, instance, path, value) an append-only log: every accepted set, with its sequence number
 //   bv_head(seq)                           the last sequence number handed out
@@ -44,8 +44,6 @@ struct SharedWrite {
 
 class SharedStore {
   public:
-    static constexpr int kSchemaVersion = 1;
-
     // Connects, creates or upgrades the schema, and starts the writer and the feed. nullptr (with
     // error) when PostgreSQL cannot be reached or its schema is newer than this server knows.
     static std::shared_ptr<SharedStore> Open(const std::string& url, std::string* error);
@@ -71,7 +69,6 @@ class SharedStore {
     };
 
     SharedStore() = default;
-    bool CreateSchema(std::string* error);
     void WriterLoop();
     void CommitBatch(std::vector<SharedWrite>& batch);
     void FeedLoop();

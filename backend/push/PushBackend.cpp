@@ -6,7 +6,8 @@
 #include <filesystem>
 
 #include "backend/common/SecureRandom.h"
-#include "engine/Log.h"
+#include "backend/push/PgPushStore.h"
+#include "backend/push/SqlitePushStore.h"
 
 namespace bv::backend {
 namespace {
@@ -46,35 +47,24 @@ PushPostResult Failure(OrderedJson errors) {
 }  // namespace
 
 std::shared_ptr<PushBackend> PushBackend::Open(const std::string& dataDir, std::string* error) {
-    std::shared_ptr<PushBackend> push(new PushBackend());
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    if (!push->db_.Open(dataDir + "/push.sqlite", "FULL", error) ||
-        !push->db_.Exec(
-            "CREATE TABLE IF NOT EXISTS devices ("
-            " player_id TEXT PRIMARY KEY, app_id TEXT NOT NULL, subscribed INTEGER NOT NULL,"
-            " external_user_id TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS notifications ("
-            " seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, app_id TEXT NOT NULL,"
-            " body TEXT NOT NULL, title TEXT NOT NULL, data TEXT NOT NULL, send_after INTEGER NOT NULL,"
-            " created_at INTEGER NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS deliveries ("
-            " notification_seq INTEGER NOT NULL, player_id TEXT NOT NULL,"
-            " taken INTEGER NOT NULL DEFAULT 0, opened INTEGER NOT NULL DEFAULT 0,"
-            " PRIMARY KEY (notification_seq, player_id));",
-            error))
+    auto store = SqlitePushStore::Open(dataDir + "/push.sqlite", error);
+    if (!store)
         return nullptr;
-    return push;
+    return std::shared_ptr<PushBackend>(new PushBackend(std::move(store)));
+}
+
+std::shared_ptr<PushBackend> PushBackend::OpenShared(const std::string& url, std::string* error) {
+    auto store = PgPushStore::Open(url, error);
+    if (!store)
+        return nullptr;
+    return std::shared_ptr<PushBackend>(new PushBackend(std::move(store)));
 }
 
 std::optional<PushDevice> PushBackend::Device(const std::string& playerId) {
     std::lock_guard lock(mutex_);
-    auto select = db_.Prepare(
-        "SELECT player_id, app_id, subscribed, external_user_id FROM devices WHERE player_id = ?");
-    if (!select.Valid() || !select.Bind(1, playerId).Step())
-        return std::nullopt;
-    return PushDevice{select.ColumnText(0), select.ColumnText(1), select.ColumnInt(2) != 0,
-                      select.ColumnText(3)};
+    return store_->FindDevice(playerId);
 }
 
 std::optional<PushDevice> PushBackend::RegisterDevice(const std::string& appId, const std::string& playerId,
@@ -89,11 +79,7 @@ std::optional<PushDevice> PushBackend::RegisterDevice(const std::string& appId, 
             return known;
     std::lock_guard lock(mutex_);
     PushDevice device{IsUuid(playerId) ? playerId : NewUuid(), appId, false, {}};
-    auto insert = db_.Prepare(
-        "INSERT INTO devices (player_id, app_id, subscribed, created_at) VALUES (?, ?, 0, "
-        "strftime('%s','now'))"
-        " ON CONFLICT (player_id) DO UPDATE SET app_id = excluded.app_id, subscribed = 0");
-    if (device.playerId.empty() || !insert.Valid() || !insert.Bind(1, device.playerId).Bind(2, appId).Run()) {
+    if (device.playerId.empty() || !store_->PutDevice(device.playerId, appId)) {
         if (error)
             *error = "The device could not be registered.";
         return std::nullopt;
@@ -105,8 +91,7 @@ Status PushBackend::SetSubscribed(const std::string& playerId, bool subscribed) 
     if (!Device(playerId))
         return Status::Error("Unknown push ID.");
     std::lock_guard lock(mutex_);
-    auto update = db_.Prepare("UPDATE devices SET subscribed = ? WHERE player_id = ?");
-    if (!update.Valid() || !update.Bind(1, int64_t{subscribed ? 1 : 0}).Bind(2, playerId).Run())
+    if (!store_->SetSubscribed(playerId, subscribed))
         return Status::Error("The subscription could not be stored.");
     return Status::Ok();
 }
@@ -117,8 +102,7 @@ Status PushBackend::SetExternalUserId(const std::string& playerId, const std::st
     if (!Device(playerId))
         return Status::Error("Unknown push ID.");
     std::lock_guard lock(mutex_);
-    auto update = db_.Prepare("UPDATE devices SET external_user_id = ? WHERE player_id = ?");
-    if (!update.Valid() || !update.Bind(1, externalUserId).Bind(2, playerId).Run())
+    if (!store_->SetExternalUserId(playerId, externalUserId))
         return Status::Error("The external user ID could not be stored.");
     return Status::Ok();
 }
@@ -177,29 +161,11 @@ PushPostResult PushBackend::Post(const std::string& notificationJson, int64_t no
         return Failure({"All included players are not subscribed"});
 
     std::lock_guard lock(mutex_);
-    std::string id = NewUuid();
-    if (id.empty() || !db_.Exec("BEGIN IMMEDIATE"))
+    StoredNotification stored{NewUuid(), appId,     contents["en"].get<std::string>(), title, data,
+                              sendAfter, nowSeconds};
+    if (stored.id.empty() || !store_->InsertNotification(stored, recipients))
         return Failure({"The notification could not be stored."});
-    auto insert = db_.Prepare(
-        "INSERT INTO notifications (id, app_id, body, title, data, send_after, created_at) VALUES (?, ?, ?, "
-        "?, ?, ?, ?)");
-    bool ok = insert.Valid() && insert.Bind(1, id)
-                                    .Bind(2, appId)
-                                    .Bind(3, contents["en"].get<std::string>())
-                                    .Bind(4, title)
-                                    .Bind(5, data)
-                                    .Bind(6, sendAfter)
-                                    .Bind(7, nowSeconds)
-                                    .Run();
-    auto deliver = db_.Prepare(
-        "INSERT OR IGNORE INTO deliveries (notification_seq, player_id) VALUES ((SELECT seq FROM "
-        "notifications WHERE id = ?), ?)");
-    for (const auto& playerId : recipients)
-        ok = ok && deliver.Valid() && deliver.Bind(1, id).Bind(2, playerId).Run();
-    if (!ok || !db_.Exec("COMMIT")) {
-        db_.Exec("ROLLBACK");
-        return Failure({"The notification could not be stored."});
-    }
+    const std::string& id = stored.id;
     OrderedJson response{{"id", id}, {"recipients", recipients.size()}};
     if (!invalid.empty())
         response["errors"] = {{"invalid_player_ids", invalid}};
@@ -207,35 +173,21 @@ PushPostResult PushBackend::Post(const std::string& notificationJson, int64_t no
 }
 
 std::vector<PushMessage> PushBackend::TakeDue(const std::string& playerId, int64_t nowSeconds) {
-    std::lock_guard lock(mutex_);
     std::vector<PushMessage> due;
-    auto select = db_.Prepare(
-        "SELECT n.seq, n.id, n.body, n.title, n.data, n.send_after FROM deliveries d"
-        " JOIN notifications n ON n.seq = d.notification_seq"
-        " WHERE d.player_id = ? AND d.taken = 0 AND n.send_after <= ? ORDER BY n.send_after, n.seq");
-    std::vector<int64_t> seqs;
-    if (select.Valid())
-        select.Bind(1, playerId).Bind(2, nowSeconds);
-    while (select.Valid() && select.Step()) {
-        seqs.push_back(select.ColumnInt(0));
-        due.push_back({select.ColumnText(1), select.ColumnText(2), select.ColumnText(3), select.ColumnText(4),
-                       select.ColumnInt(5)});
-    }
-    auto take = db_.Prepare("UPDATE deliveries SET taken = 1 WHERE notification_seq = ? AND player_id = ?");
-    for (int64_t seq : seqs)
-        if (!take.Valid() || !take.Bind(1, seq).Bind(2, playerId).Run()) {
-            Log::Error("A delivered notification could not be marked as taken");
-            break;
-        }
+    for (auto& [id, message] : TakeDue(std::vector<std::string>{playerId}, nowSeconds))
+        due.push_back(std::move(message));
     return due;
+}
+
+std::vector<std::pair<std::string, PushMessage>> PushBackend::TakeDue(
+    const std::vector<std::string>& playerIds, int64_t nowSeconds) {
+    std::lock_guard lock(mutex_);
+    return store_->TakeDue(playerIds, nowSeconds);
 }
 
 Status PushBackend::MarkOpened(const std::string& playerId, const std::string& notificationId) {
     std::lock_guard lock(mutex_);
-    auto update = db_.Prepare(
-        "UPDATE deliveries SET opened = 1 WHERE player_id = ?"
-        " AND notification_seq = (SELECT seq FROM notifications WHERE id = ?)");
-    if (!update.Valid() || !update.Bind(1, playerId).Bind(2, notificationId).Run())
+    if (!store_->MarkOpened(playerId, notificationId))
         return Status::Error("The opened notification could not be stored.");
     return Status::Ok();
 }

@@ -14,15 +14,17 @@
 // listed under "errors" → "invalid_player_ids".
 //
 // Delivery is pull: a device asks TakeDue with its clock, and gets each notification once.
-// File: push.sqlite in the data folder (WAL, synchronous=FULL). Thread-safe and synchronous.
+// Kept in push.sqlite in the data folder (WAL, synchronous=FULL), or in PostgreSQL shared by
+// several servers (OpenShared). Thread-safe and synchronous.
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "backend/common/Sqlite.h"
+#include "backend/push/PushStore.h"
 #include "backend/push/PushTypes.h"
 
 namespace bv::backend {
@@ -30,6 +32,7 @@ namespace bv::backend {
 class PushBackend {
   public:
     static std::shared_ptr<PushBackend> Open(const std::string& dataDir, std::string* error);
+    static std::shared_ptr<PushBackend> OpenShared(const std::string& url, std::string* error);
 
     // Registers a device for an application. A known push ID keeps its state; an empty or malformed
     // one gets a new push ID; a well-formed one the service does not know is registered as it is
@@ -44,13 +47,16 @@ class PushBackend {
     // The notifications for this device whose send time is at or before nowSeconds and that it has
     // not taken yet, oldest first; each is taken once.
     std::vector<PushMessage> TakeDue(const std::string& playerId, int64_t nowSeconds);
+    // The same for several devices at once: (push ID, message), oldest first.
+    std::vector<std::pair<std::string, PushMessage>> TakeDue(const std::vector<std::string>& playerIds,
+                                                             int64_t nowSeconds);
     Status MarkOpened(const std::string& playerId, const std::string& notificationId);
 
   private:
-    PushBackend() = default;
+    explicit PushBackend(std::unique_ptr<PushStore> store) : store_(std::move(store)) {}
 
     std::mutex mutex_;
-    SqliteDb db_;
+    std::unique_ptr<PushStore> store_;
 };
 
 // The send time of a post (see above); nullopt when the text is not a date this service reads.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "TestPostgres.h"
+#include "backend/auth/PgUserStore.h"
+#include "backend/common/PgSchema.h"
 #include "backend/common/Postgres.h"
 #include "backend/database/Database.h"
 #include "backend/database/SharedStore.h"
@@ -205,14 +207,43 @@ TEST_F(SharedStoreTest, ASchemaFromANewerServerIsRefusedAndNothingIsChanged) {
     PgConnection db;
     std::string error;
     ASSERT_TRUE(db.Open(url, &error)) << error;
-    ASSERT_TRUE(db.Exec("UPDATE bv_schema SET version = $1", &error,
-                        {std::to_string(SharedStore::kSchemaVersion + 1)}))
+    ASSERT_TRUE(db.Exec("UPDATE bv_schema SET version = $1", &error, {std::to_string(kPgSchemaVersion + 1)}))
         << error;
     EXPECT_FALSE(SharedStore::Open(url, &error));
     EXPECT_NE(error.find("newer brainvoy-server"), std::string::npos) << error;
     PgRows version = db.Run("SELECT version FROM bv_schema");
     ASSERT_TRUE(version.ok && version.rows.size() == 1);
-    EXPECT_EQ(version.rows[0][0].value_or(""), std::to_string(SharedStore::kSchemaVersion + 1));
+    EXPECT_EQ(version.rows[0][0].value_or(""), std::to_string(kPgSchemaVersion + 1));
+}
+
+// A database as a server of the first version left it (instances only) gains the account and
+// push tables, and keeps its data.
+TEST_F(SharedStoreTest, AFirstVersionDatabaseIsUpgradedKeepingItsData) {
+    {
+        auto store = OpenStore();
+        auto db = OpenInstance(store, "leader");
+        SetAndWait(*db, "anna/XP", "12");
+    }
+    std::string error;
+    ASSERT_TRUE(
+        admin.Exec("DROP TABLE bv_sessions, bv_links, bv_users, bv_push_deliveries, bv_push_notifications, "
+                   "bv_push_devices",
+                   &error))
+        << error;
+    ASSERT_TRUE(admin.Exec("UPDATE bv_schema SET version = 1", &error)) << error;
+
+    auto users = PgUserStore::Open(url, &error);
+    ASSERT_TRUE(users) << error;
+    PgRows version = admin.Run("SELECT version FROM bv_schema");
+    ASSERT_TRUE(version.ok && version.rows.size() == 1);
+    EXPECT_EQ(version.rows[0][0].value_or(""), std::to_string(kPgSchemaVersion));
+    AuthUser user;
+    user.uid = "u1";
+    ASSERT_TRUE(users->InsertUser(user, 1) && users->InsertSession("hash-1", "u1", 1));
+    EXPECT_EQ(users->FindSessionUser("hash-1").value_or(""), "u1");
+    auto store = OpenStore();
+    auto db = OpenInstance(store, "leader");
+    EXPECT_EQ(db->Get("anna/XP").snapshot.json, "12");
 }
 
 TEST_F(SharedStoreTest, AnUnreachableStoreIsAClearError) {

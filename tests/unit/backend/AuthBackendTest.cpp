@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "backend/auth/AuthBackend.h"
@@ -185,6 +186,56 @@ TEST_F(AuthBackendTest, KeysArePrivateFilesKeptAcrossStartsAndNeverReplaced) {
     EXPECT_FALSE(AuthBackend::Open({dir, "web-client-1", "app-1", {}}, &error));
     EXPECT_NE(error.find("32-byte"), std::string::npos);
     EXPECT_EQ(std::filesystem::file_size(dir + "/" + kSocialIssuer + ".key"), 5u);
+}
+
+// Servers reading one signing key file accept each other's credentials; a server with its own
+// key, or a key file that is weak or readable by others, does not.
+TEST_F(AuthBackendTest, ASharedSigningKeyFileMakesCredentialsValidOnEveryServerReadingIt) {
+    auto write = [&](const std::string& name, const std::string& bytes, mode_t mode) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        ::chmod(path.c_str(), mode);
+        return path;
+    };
+    const std::string secret = "0123456789abcdef0123456789abcdef-shared";
+    const std::string keyFile = write("signing.key", secret + "\n", 0600);
+    auto server = [&](const std::string& dataDir, const std::string& file) {
+        std::filesystem::create_directories(dataDir);
+        std::string error;
+        auto backend = AuthBackend::Open({dataDir, "web-client-1", "app-1", {}, "", file}, &error);
+        EXPECT_TRUE(backend) << error;
+        return backend;
+    };
+    auto one = server(dir + "/one", keyFile);
+    auto two = server(dir + "/two", write("copy.key", secret, 0400));  // a copy without the line break
+    auto alone = server(dir + "/alone", "");
+    ASSERT_TRUE(one && two && alone);
+    Credential google{kGoogleProvider, one->IssueIdToken("g-7", "Ada", "")};
+    Credential facebook{kFacebookProvider, one->IssueAccessToken("f-7", "Ada", "")};
+    EXPECT_TRUE(two->SignInWithCredential(google).status.ok);
+    EXPECT_TRUE(two->SignInWithCredential(facebook).status.ok);
+    EXPECT_EQ(alone->SignInWithCredential(google).status.message, "The token's signature is invalid.");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/one/" + kIdentityIssuer + ".key"));  // no key of its own
+
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"missing", dir + "/none.key", "cannot read"},
+        {"shorter than 32 bytes", write("short.key", std::string(31, 'k') + "\n", 0600), "32 to 4096"},
+        {"longer than 4096 bytes", write("long.key", std::string(4097, 'k'), 0600), "32 to 4096"},
+        {"readable by others", write("open.key", secret, 0644), "owner only"},
+        {"a folder", dir + "/one", "owner only"},
+    };
+    for (const auto& c : refused) {
+        std::string error;
+        EXPECT_FALSE(AuthBackend::Open({dir + "/three", "web-client-1", "app-1", {}, "", c.file}, &error))
+            << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find(secret), std::string::npos) << c.what;
+    }
 }
 
 }  // namespace

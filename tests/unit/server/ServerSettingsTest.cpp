@@ -20,7 +20,8 @@ TEST(ServerSettingsTest, AFileSetsWhatItNamesAndRefusesMistakes) {
         {R"({})", true, ""},
         {R"({"listen": "0.0.0.0:9000", "threads": 4, "rules": "r.json",
              "tls": {"certificate": "c.pem", "private_key": "k.pem"},
-             "limits": {"max_body_bytes": 2048, "max_streams_per_client": 7}})",
+             "limits": {"max_body_bytes": 2048, "max_streams_per_client": 7},
+             "auth": {"signing_key_file": "signing.key"}})",
          true, ""},
         {R"({"listen": "nowhere"})", false, "listen must be host:port"},
         {R"({"threads": -1})", false, "threads must be a whole number"},
@@ -45,6 +46,7 @@ TEST(ServerSettingsTest, AFileSetsWhatItNamesAndRefusesMistakes) {
             // Files are found beside the settings file.
             EXPECT_EQ(settings.rulesFile, (dir / "r.json").string());
             EXPECT_EQ(settings.certificateFile, (dir / "c.pem").string());
+            EXPECT_EQ(settings.signingKeyFile, (dir / "signing.key").string());
         }
     }
 }

@@ -1,9 +1,9 @@
-#include "backend/auth/UserStore.h"
+#include "backend/auth/SqliteUserStore.h"
 
 namespace bv::backend {
 
-std::unique_ptr<UserStore> UserStore::Open(const std::string& file, std::string* error) {
-    std::unique_ptr<UserStore> s(new UserStore());
+std::unique_ptr<SqliteUserStore> SqliteUserStore::Open(const std::string& file, std::string* error) {
+    std::unique_ptr<SqliteUserStore> s(new SqliteUserStore());
     if (!s->db_.Open(file, "FULL", error))
         return nullptr;
     const char* schema =
@@ -39,17 +39,17 @@ std::unique_ptr<UserStore> UserStore::Open(const std::string& file, std::string*
     return s;
 }
 
-bool UserStore::Begin() {
+bool SqliteUserStore::Begin() {
     return db_.Exec("BEGIN IMMEDIATE");
 }
-bool UserStore::Commit() {
+bool SqliteUserStore::Commit() {
     return db_.Exec("COMMIT");
 }
-void UserStore::Rollback() {
+void SqliteUserStore::Rollback() {
     db_.Exec("ROLLBACK");
 }
 
-bool UserStore::InsertUser(const AuthUser& user, int64_t now) {
+bool SqliteUserStore::InsertUser(const AuthUser& user, int64_t now) {
     return insertUser_.Bind(1, user.uid)
         .Bind(2, user.displayName)
         .Bind(3, user.photoUrl)
@@ -58,7 +58,7 @@ bool UserStore::InsertUser(const AuthUser& user, int64_t now) {
         .Run();
 }
 
-bool UserStore::UpdateUser(const AuthUser& user) {
+bool SqliteUserStore::UpdateUser(const AuthUser& user) {
     return updateUser_.Bind(1, user.uid)
         .Bind(2, user.displayName)
         .Bind(3, user.photoUrl)
@@ -66,10 +66,15 @@ bool UserStore::UpdateUser(const AuthUser& user) {
         .Run();
 }
 
-std::optional<AuthUser> UserStore::FindUser(const std::string& uid) {
+void SqliteUserStore::Finish(SqliteStatement& statement) {
+    failed_ = statement.Failed();
+    statement.Reset();
+}
+
+std::optional<AuthUser> SqliteUserStore::FindUser(const std::string& uid) {
     findUser_.Bind(1, uid);
     if (!findUser_.Step()) {
-        findUser_.Reset();
+        Finish(findUser_);
         return std::nullopt;
     }
     AuthUser user;
@@ -81,38 +86,41 @@ std::optional<AuthUser> UserStore::FindUser(const std::string& uid) {
     findLinks_.Bind(1, uid);
     while (findLinks_.Step())
         user.providers.push_back({findLinks_.ColumnText(0), findLinks_.ColumnText(1)});
-    findLinks_.Reset();
+    Finish(findLinks_);
+    if (failed_)
+        return std::nullopt;
     return user;
 }
 
-std::optional<std::string> UserStore::FindLinkedUser(const std::string& provider,
-                                                     const std::string& subject) {
+std::optional<std::string> SqliteUserStore::FindLinkedUser(const std::string& provider,
+                                                           const std::string& subject) {
     findLink_.Bind(1, provider).Bind(2, subject);
     std::optional<std::string> uid;
     if (findLink_.Step())
         uid = findLink_.ColumnText(0);
-    findLink_.Reset();
+    Finish(findLink_);
     return uid;
 }
 
-bool UserStore::InsertLink(const std::string& uid, const std::string& provider, const std::string& subject) {
+bool SqliteUserStore::InsertLink(const std::string& uid, const std::string& provider,
+                                 const std::string& subject) {
     return insertLink_.Bind(1, provider).Bind(2, subject).Bind(3, uid).Run();
 }
 
-bool UserStore::InsertSession(const std::string& tokenHash, const std::string& uid, int64_t now) {
+bool SqliteUserStore::InsertSession(const std::string& tokenHash, const std::string& uid, int64_t now) {
     return insertSession_.Bind(1, tokenHash).Bind(2, uid).Bind(3, now).Run();
 }
 
-std::optional<std::string> UserStore::FindSessionUser(const std::string& tokenHash) {
+std::optional<std::string> SqliteUserStore::FindSessionUser(const std::string& tokenHash) {
     findSession_.Bind(1, tokenHash);
     std::optional<std::string> uid;
     if (findSession_.Step())
         uid = findSession_.ColumnText(0);
-    findSession_.Reset();
+    Finish(findSession_);
     return uid;
 }
 
-bool UserStore::DeleteSession(const std::string& tokenHash) {
+bool SqliteUserStore::DeleteSession(const std::string& tokenHash) {
     return deleteSession_.Bind(1, tokenHash).Run();
 }
 

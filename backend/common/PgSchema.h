@@ -1,0 +1,20 @@
+#pragma once
+// The tables brainvoy-server keeps in PostgreSQL, created and upgraded by the server itself. The
+// version is kept in bv_schema; each version adds to the one before, so a database made by an
+// older server is upgraded in place and a newer one is refused, untouched.
+//   1  database instances: bv_head, bv_changes, bv_leaves (see SharedStore)
+//   2  accounts and push: bv_users, bv_links, bv_sessions (see PgUserStore),
+//      bv_push_devices, bv_push_notifications, bv_push_deliveries (see PgPushStore)
+#include <string>
+
+#include "backend/common/Postgres.h"
+
+namespace bv::backend {
+
+inline constexpr int kPgSchemaVersion = 2;
+
+// Creates or upgrades the schema in one transaction (servers starting together take turns);
+// false with the reason when the database is newer than this server or a statement fails.
+bool UpgradePgSchema(PgConnection& connection, std::string* error);
+
+}  // namespace bv::backend
