@@ -2,7 +2,10 @@
 //   durable small writes a second with 16 clients (budget: at least 50,000),
 //   a set by client A to the event at client B (budget: p50 under 150 us, p99 under 1 ms),
 //   resident memory per streaming listener with 10,000 of them (budget: under 20 KB each).
-// Usage: bv_server_bench SERVER_BINARY [--listeners N] [--seconds S]
+// With --acebase DIR (bench/acebase, installed by scripts/install-deps --bench) the AceBase server
+// runs beside it in the same run, under the same workloads, and each figure is printed with
+// AceBase's and the ratio. Every figure carries the machine's load average when it was taken.
+// Usage: bv_server_bench SERVER_BINARY [--acebase DIR] [--listeners N] [--seconds S] [--depth D]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -18,7 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -137,21 +142,186 @@ long RssKb(pid_t pid) {
     return -1;
 }
 
+std::string Load() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    char text[32];
+    std::snprintf(text, sizeof text, "load %.1f", one);
+    return text;
+}
+
+// A child process whose standard output is read line by line.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    int in = -1;  // its standard input (closing it ends a listener driver)
+    std::thread drain;
+
+    static Child Start(const std::vector<std::string>& argv) {
+        Child c;
+        int out[2], in[2];
+        if (pipe(out) != 0 || pipe(in) != 0)
+            return c;
+        c.pid = fork();
+        if (c.pid == 0) {
+            dup2(out[1], 1);
+            dup2(in[0], 0);
+            close(out[0]);
+            close(in[1]);
+            std::vector<char*> args;
+            for (const auto& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(in[0]);
+        c.out = out[0];
+        c.in = in[1];
+        return c;
+    }
+    // The first line that starts with `prefix` or contains it ("" when the child ends first).
+    std::string LineWith(const std::string& text) {
+        std::string line;
+        char ch;
+        while (read(out, &ch, 1) == 1) {
+            if (ch != '\n') {
+                line.push_back(ch);
+                continue;
+            }
+            if (line.find(text) != std::string::npos)
+                return line;
+            line.clear();
+        }
+        return {};
+    }
+    // What it prints from now on is read and dropped, so it never blocks on a full pipe.
+    void Drain() {
+        drain = std::thread([fd = out] {
+            char chunk[4096];
+            while (read(fd, chunk, sizeof chunk) > 0) {
+            }
+        });
+    }
+    int Stop(int signal = SIGTERM) {
+        if (pid <= 0)
+            return -1;
+        if (in >= 0)
+            close(in);
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (drain.joinable())
+            drain.join();
+        close(out);
+        pid = -1;
+        return status;
+    }
+};
+
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t size = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// Durable small writes a second: `clients` keep-alive connections, each keeping `depth` writes in
+// flight (it sends the next as soon as one is answered). request(client, slot, n) is the write.
+double WriteRate(int port, int clients, int depth, double seconds,
+                 const std::function<std::string(int, int, long)>& request) {
+    std::atomic<long> writes{0};
+    std::atomic<long> failures{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            Connection c(port);
+            long n = 0;
+            for (int k = 0; k < depth; ++k, ++n)
+                c.Send(request(i, k, n));
+            while (!stop) {
+                if (c.Response() != 200) {
+                    ++failures;
+                    return;
+                }
+                ++writes;
+                c.Send(request(i, static_cast<int>(n % depth), n));
+                ++n;
+            }
+        });
+    }
+    auto started = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    long done = writes;
+    double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    if (failures > 0)
+        std::fprintf(stderr, "%ld clients stopped on a failed write\n", failures.load());
+    return done / elapsed;
+}
+
+struct Percentiles {
+    double p50 = 0, p99 = 0;
+    bool ok = false;
+};
+
+Percentiles FromLine(const std::string& line) {
+    Percentiles p;
+    p.ok = std::sscanf(line.c_str(), "p50 %lf p99 %lf", &p.p50, &p.p99) == 2;
+    return p;
+}
+
+// A node driver of bench/acebase/events.js; its one result line.
+std::string Driver(const std::string& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"node", dir + "/events.js"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Child c = Child::Start(argv);
+    std::string line = c.LineWith(args[0] == "listeners" ? "held " : "p50 ");
+    c.Stop();
+    return line;
+}
+
+std::string Ratio(double ours, double theirs) {
+    if (ours <= 0 || theirs <= 0)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1fx", ours / theirs);
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bv_server_bench SERVER_BINARY [--listeners N] [--seconds S]\n");
+        std::fprintf(stderr,
+                     "usage: bv_server_bench SERVER_BINARY [--acebase DIR] [--listeners N] [--seconds S] "
+                     "[--depth D]\n");
         return 2;
     }
     int listeners = 10000;
     double seconds = 3;
+    int depth = 32;
+    std::string acebase;
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--listeners")
             listeners = std::atoi(argv[i + 1]);
         else if (a == "--seconds")
             seconds = std::atof(argv[i + 1]);
+        else if (a == "--depth")
+            depth = std::atoi(argv[i + 1]);
+        else if (a == "--acebase")
+            acebase = argv[i + 1];
     }
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
@@ -164,27 +334,40 @@ int main(int argc, char** argv) {
         return 1;
     std::string settings = std::string(dir) + "/settings.json";
     std::ofstream(settings) << R"({"access_log": "", "limits": {"max_streams_per_client": 100000}})";
-    int out[2];
-    if (pipe(out) != 0)
-        return 1;
-    pid_t server = fork();
-    if (server == 0) {
-        dup2(out[1], 1);
-        execl(argv[1], argv[1], "--listen", "127.0.0.1:0", "--data-dir", (std::string(dir) + "/data").c_str(),
-              "--settings", settings.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string banner;
-    char ch;
-    while (read(out[0], &ch, 1) == 1 && ch != '\n')
-        banner.push_back(ch);
+    Child server = Child::Start({argv[1], "--listen", "127.0.0.1:0", "--data-dir", std::string(dir) + "/data",
+                                 "--settings", settings});
+    std::string banner = server.LineWith("listening on");
     size_t colon = banner.rfind(':');
-    if (banner.find("listening on") == std::string::npos || colon == std::string::npos) {
-        std::fprintf(stderr, "the server did not start: %s\n", banner.c_str());
+    if (colon == std::string::npos) {
+        std::fprintf(stderr, "the server did not start\n");
         return 1;
     }
+    server.Drain();
     const int port = std::atoi(banner.c_str() + colon + 1);
+
+    Child ace;
+    int acePort = 0;
+    if (!acebase.empty()) {
+        acePort = FreePort();
+        std::filesystem::create_directories(std::string(dir) + "/acebase");
+        ace = Child::Start(
+            {"node", acebase + "/server.js", std::string(dir) + "/acebase", std::to_string(acePort)});
+        if (ace.LineWith("acebase listening on").empty()) {
+            std::fprintf(stderr, "the AceBase server did not start\n");
+            ace.Stop();
+            acePort = 0;
+        } else {
+            ace.Drain();
+        }
+    }
+    auto both = [&](const char* what, double ours, const std::string& oursLoad, double theirs,
+                    const std::string& theirsLoad, const char* unit, const char* budget) {
+        std::printf("%s: brainvoy %.0f %s (%s)", what, ours, unit, oursLoad.c_str());
+        if (acePort)
+            std::printf(", acebase %.0f %s (%s), ratio %s", theirs, unit, theirsLoad.c_str(),
+                        Ratio(ours, theirs).c_str());
+        std::printf("  [budget: %s]\n", budget);
+    };
 
     // 1. Durable small writes with 16 clients, each on its own keep-alive connection.
     {
@@ -192,37 +375,25 @@ int main(int argc, char** argv) {
         std::vector<Guest> guests;
         for (int i = 0; i < clients; ++i)
             guests.push_back(SignIn(port));
-        std::atomic<long> writes{0};
-        std::atomic<bool> stop{false};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < clients; ++i) {
-            threads.emplace_back([&, i] {
-                Connection c(port);
-                long n = 0;
-                // A few requests in flight per connection, as a client that does not wait for each answer.
-                const int depth = 8;
-                for (int k = 0; k < depth; ++k)
-                    c.Send(c.Request("PUT", "/profile/" + guests[i].uid + "/n" + std::to_string(k) + ".json",
-                                     std::to_string(n++), guests[i].token));
-                while (!stop) {
-                    if (c.Response() != 200)
-                        return;
-                    ++writes;
-                    c.Send(c.Request("PUT",
-                                     "/profile/" + guests[i].uid + "/n" + std::to_string(n % depth) + ".json",
-                                     std::to_string(n), guests[i].token));
-                    ++n;
-                }
+        Connection warm(port);
+        double ours = WriteRate(port, clients, depth, seconds, [&](int i, int k, long n) {
+            return warm.Request("PUT", "/profile/" + guests[i].uid + "/n" + std::to_string(k) + ".json",
+                                std::to_string(n), guests[i].token);
+        });
+        std::string oursLoad = Load();
+        double theirs = 0;
+        std::string theirsLoad;
+        if (acePort) {
+            theirs = WriteRate(acePort, clients, depth, seconds, [&](int i, int k, long n) {
+                std::string body = "{\"val\":" + std::to_string(n) + "}";
+                return "PUT /data/bench/profile/c" + std::to_string(i) + "/n" + std::to_string(k) +
+                       " HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body;
             });
+            theirsLoad = Load();
         }
-        auto started = Clock::now();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        long done = writes;
-        double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-        stop = true;
-        for (auto& t : threads)
-            t.join();
-        std::printf("durable writes, 16 clients: %.0f a second (budget: at least 50000)\n", done / elapsed);
+        std::string what = "durable writes, 16 clients x " + std::to_string(depth) + " in flight";
+        both(what.c_str(), ours, oursLoad, theirs, theirsLoad, "a second", "at least 50000 a second");
     }
 
     // 2. A set by A to the event at B.
@@ -247,15 +418,30 @@ int main(int argc, char** argv) {
         std::sort(micros.begin(), micros.end());
         if (!micros.empty())
             std::printf(
-                "set at A to event at B: p50 %.0f us, p99 %.0f us (budget: p50 under 150 us, p99 under 1000 "
-                "us)\n",
-                micros[micros.size() / 2], micros[micros.size() * 99 / 100]);
+                "set at A to event at B, C++ clients: brainvoy p50 %.0f us, p99 %.0f us (%s)  [budget: p50 "
+                "under 150 us, p99 under 1000 us]\n",
+                micros[micros.size() / 2], micros[micros.size() * 99 / 100], Load().c_str());
+        if (acePort) {
+            // The same through each server's own client protocol, from one node process for both.
+            Guest b = SignIn(port);
+            Percentiles ours = FromLine(
+                Driver(acebase, {"latency", "brainvoy", std::to_string(port), b.token, b.uid, "1000"}));
+            std::string oursLoad = Load();
+            Percentiles theirs =
+                FromLine(Driver(acebase, {"latency", "acebase", std::to_string(acePort), "1000"}));
+            std::string theirsLoad = Load();
+            std::printf(
+                "set at A to event at B, node clients: brainvoy p50 %.0f us, p99 %.0f us (%s); acebase p50 "
+                "%.0f us, p99 %.0f us (%s); acebase/brainvoy p50 %s, p99 %s\n",
+                ours.p50, ours.p99, oursLoad.c_str(), theirs.p50, theirs.p99, theirsLoad.c_str(),
+                Ratio(theirs.p50, ours.p50).c_str(), Ratio(theirs.p99, ours.p99).c_str());
+        }
     }
 
-    // 3. Streaming listeners held at once.
+    // 3. Streaming listeners held at once, each on its own connection.
     {
         Guest g = SignIn(port);
-        long before = RssKb(server);
+        long before = RssKb(server.pid);
         std::vector<std::unique_ptr<Connection>> streams;
         for (int i = 0; i < listeners; ++i) {
             auto c = std::make_unique<Connection>(port);
@@ -269,15 +455,31 @@ int main(int argc, char** argv) {
         long open = 0;
         for (auto& c : streams)
             open += c->Until("event: put") ? 1 : 0;
-        long after = RssKb(server);
-        std::printf(
-            "streaming listeners: %ld held, %.1f KB of server memory each (budget: 10000 under 20 KB each)\n",
-            open, open ? static_cast<double>(after - before) / open : 0.0);
+        long after = RssKb(server.pid);
+        std::string oursLoad = Load();
+        streams.clear();
+        double ours = open ? static_cast<double>(after - before) / open : 0.0;
+        std::printf("streaming listeners: brainvoy %ld held, %.1f KB of server memory each (%s)", open, ours,
+                    oursLoad.c_str());
+        if (acePort) {
+            long aceBefore = RssKb(ace.pid);
+            Child driver = Child::Start({"node", acebase + "/events.js", "listeners", "acebase",
+                                         std::to_string(acePort), std::to_string(listeners)});
+            std::string held = driver.LineWith("held ");
+            driver.Drain();
+            long aceAfter = RssKb(ace.pid);
+            long aceOpen = held.empty() ? 0 : std::atol(held.c_str() + 5);
+            double theirs = aceOpen ? static_cast<double>(aceAfter - aceBefore) / aceOpen : 0.0;
+            std::printf("; acebase %ld held, %.1f KB each (%s), acebase/brainvoy %s", aceOpen, theirs,
+                        Load().c_str(), Ratio(theirs, ours).c_str());
+            driver.Stop();
+        }
+        std::printf("  [budget: 10000 under 20 KB each]\n");
     }
 
-    kill(server, SIGTERM);
-    int status = 0;
-    waitpid(server, &status, 0);
-    std::string rm = std::string("rm -rf ") + dir;
-    return std::system(rm.c_str()) == 0 ? 0 : 1;
+    if (acePort)
+        ace.Stop();
+    server.Stop();
+    std::filesystem::remove_all(dir);
+    return 0;
 }

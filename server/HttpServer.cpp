@@ -62,7 +62,10 @@ void ParseTarget(std::string_view target, HttpRequest& out) {
 // The handlers still queued when the server stops hold their sessions, and a session holds the
 // server: destroying them at the stop ends that cycle, so nothing outlives the server. The
 // services themselves stay until the context goes, for objects that are destroyed later.
+// Each I/O thread runs a context of its own (no handler of one context waits for another
+// context's lock or wakes another thread), and each connection lives on one of them.
 struct StoppableIoContext : net::io_context {
+    StoppableIoContext() : net::io_context(1) {}
     void DestroyPendingHandlers() { shutdown(); }
 };
 
@@ -71,7 +74,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     HttpHandler handler;
     Metrics& metrics;
     AccessLog& log;
-    StoppableIoContext ioc;
+    std::vector<std::unique_ptr<StoppableIoContext>> contexts;
+    size_t nextContext = 0;  // where the next connection goes (the acceptor's thread only)
     std::optional<ssl::context> tls;
     std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
@@ -97,6 +101,34 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
 namespace {
 
+// The answers a connection owes, at most this many at once: a client may send its next requests
+// before the first is answered (pipelining), and they are answered in the order they came.
+constexpr size_t kMaxPipelined = 64;
+
+// One response as it goes on the wire.
+void AppendResponse(const HttpResponse& response, bool close, std::string& out) {
+    auto status = static_cast<http::status>(response.status);
+    out += "HTTP/1.1 ";
+    out += std::to_string(response.status);
+    out += ' ';
+    auto reason = http::obsolete_reason(status);
+    out.append(reason.data(), reason.size());
+    out += "\r\nServer: brainvoy-server\r\nContent-Type: ";
+    out += response.contentType;
+    for (const auto& [name, value] : response.headers) {
+        out += "\r\n";
+        out += name;
+        out += ": ";
+        out += value;
+    }
+    out += "\r\nContent-Length: ";
+    out += std::to_string(response.body.size());
+    if (close)
+        out += "\r\nConnection: close";
+    out += "\r\n\r\n";
+    out += response.body;
+}
+
 template <class Stream>
 class Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
   public:
@@ -109,12 +141,14 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
 
     void Begin() {
         server_->Track(this->shared_from_this());
+        lastActivity_ = Clock::now();
+        WatchIdle();
         if constexpr (kTls) {
-            beast::get_lowest_layer(stream_).expires_after(server_->options.idleTimeout);
             stream_.async_handshake(ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code ec) {
                                         if (ec)
                                             return self->Finish();
+                                        self->lastActivity_ = Clock::now();
                                         self->ReadRequest();
                                     });
         } else {
@@ -125,8 +159,8 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     void Shutdown() override {
         net::post(stream_.get_executor(), [self = this->shared_from_this()] {
             self->shuttingDown_ = true;
-            // A connection that waits for its answer keeps it; idle and streaming ones go now.
-            if (!self->answering_ || self->streaming_)
+            // Answers owed still go out; idle and streaming connections go now.
+            if (self->pending_.empty() || self->streaming_)
                 self->Finish();
         });
     }
@@ -137,17 +171,23 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     void Respond(uint64_t seq, HttpResponse response) {
         net::post(stream_.get_executor(),
                   [self = this->shared_from_this(), seq, response = std::move(response)]() mutable {
-                      self->WriteResponse(seq, std::move(response));
+                      if (Slot* slot = self->Find(seq)) {
+                          slot->response = std::move(response);
+                          slot->ready = true;
+                          self->WriteReady();
+                      }
                   });
     }
 
-    bool StartStream(uint64_t seq) {
-        if (seq != seq_ || answered_.exchange(true))
-            return false;
-        streaming_ = true;
-        server_->metrics.StreamOpened();
-        net::post(stream_.get_executor(), [self = this->shared_from_this()] { self->WriteStreamHeader(); });
-        return true;
+    // The stream starts once the answers before it have gone out.
+    void StartStream(uint64_t seq) {
+        net::post(stream_.get_executor(), [self = this->shared_from_this(), seq] {
+            if (Slot* slot = self->Find(seq)) {
+                slot->stream = true;
+                slot->ready = true;
+                self->WriteReady();
+            }
+        });
     }
 
     bool Send(const std::string& event, const std::string& data) {
@@ -172,8 +212,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     void CloseStream() {
         net::post(stream_.get_executor(), [self = this->shared_from_this()] {
             self->closeWhenFlushed_ = true;
-            if (!self->writing_ && self->outbox_.empty())
-                self->Finish();
+            self->Pump();
         });
     }
     bool Closed() const { return closed_; }
@@ -187,48 +226,88 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
         }
         onClosed_ = std::move(callback);
     }
-    uint64_t Seq() const { return seq_; }
-    bool MarkAnswered(uint64_t seq) { return seq == seq_ && !answered_.exchange(true); }
 
   private:
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
+    // A request read and not yet answered on the wire.
+    struct Slot {
+        uint64_t seq = 0;
+        std::string method;
+        std::string path;
+        Clock::time_point started;
+        bool asksStream = false;
+        bool close = false;  // the connection ends after this answer
+        bool ready = false;
+        bool stream = false;  // answered with an event stream
+        HttpResponse response;
+    };
+
+    Slot* Find(uint64_t seq) {
+        if (finished_ || pending_.empty() || seq < pending_.front().seq)
+            return nullptr;
+        size_t at = seq - pending_.front().seq;
+        return at < pending_.size() ? &pending_[at] : nullptr;
+    }
+
+    Slot& Owe(std::string method, std::string path) {
+        Slot& slot = pending_.emplace_back();
+        slot.seq = nextSeq_++;
+        slot.method = std::move(method);
+        slot.path = std::move(path);
+        slot.started = Clock::now();
+        ++server_->busy;
+        return slot;
+    }
+
+    // More requests are read while fewer than the limit are owed, none of them may become a
+    // stream, and the connection is to stay open.
+    bool MayRead() const {
+        return !reading_ && !finished_ && !shuttingDown_ && !peerDone_ && !streaming_ &&
+               pending_.size() < kMaxPipelined &&
+               (pending_.empty() || (!pending_.back().asksStream && !pending_.back().close));
+    }
+
     void ReadRequest() {
-        if (shuttingDown_)
-            return Finish();
+        if (!MayRead())
+            return;
+        reading_ = true;
         parser_.emplace();
         parser_->body_limit(server_->options.maxBodyBytes);
         parser_->header_limit(16 * 1024);
-        beast::get_lowest_layer(stream_).expires_after(server_->options.idleTimeout);
         http::async_read(
             stream_, buffer_, *parser_,
             [self = this->shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
     }
 
     void OnRead(beast::error_code ec) {
-        if (ec == http::error::end_of_stream || ec == net::error::eof || ec == beast::error::timeout ||
-            ec == net::error::operation_aborted || ec == net::error::connection_reset)
+        reading_ = false;
+        if (finished_)
+            return;
+        if (ec == http::error::end_of_stream || ec == net::error::eof) {
+            // The peer sends no more; what it is owed still goes out.
+            peerDone_ = true;
+            if (pending_.empty())
+                Finish();
+            return;
+        }
+        if (ec == net::error::operation_aborted || ec == net::error::connection_reset)
             return Finish();
-        started_ = Clock::now();
-        ++seq_;
-        answered_ = false;
+        lastActivity_ = Clock::now();
         if (ec) {
             // Bad framing: answered once, then the connection closes (its byte stream can't be trusted).
-            method_ = "-";
-            path_ = "-";
-            keepAlive_ = false;
-            answering_ = true;
-            ++server_->busy;
-            answered_ = true;
+            Slot& slot = Owe("-", "-");
+            slot.close = true;
+            slot.ready = true;
             if (ec == http::error::body_limit)
-                return WriteResponse(
-                    seq_,
+                slot.response =
                     ErrorResponse(413, "Request body over the limit of " +
-                                           std::to_string(server_->options.maxBodyBytes) + " bytes"),
-                    true);
-            if (ec == http::error::header_limit)
-                return WriteResponse(seq_, ErrorResponse(431, "Request headers too large"), true);
-            return WriteResponse(seq_, ErrorResponse(400, "Malformed HTTP request"), true);
+                                           std::to_string(server_->options.maxBodyBytes) + " bytes");
+            else if (ec == http::error::header_limit)
+                slot.response = ErrorResponse(431, "Request headers too large");
+            else
+                slot.response = ErrorResponse(400, "Malformed HTTP request");
+            return WriteReady();
         }
         auto& req = parser_->get();
         HttpRequest request;
@@ -238,76 +317,105 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
         request.authorization = std::string(req[http::field::authorization]);
         request.body = std::move(req.body());
         request.remote = remote_;
-        method_ = request.method;
-        path_ = request.path;
-        keepAlive_ = req.keep_alive() && !shuttingDown_;
-        answering_ = true;
-        ++server_->busy;
-        beast::get_lowest_layer(stream_).expires_never();
+        Slot& slot = Owe(request.method, request.path);
+        slot.close = !req.keep_alive();
+        slot.asksStream = request.accept.find("text/event-stream") != std::string::npos;
+        const uint64_t seq = slot.seq;
+        auto answer = std::make_shared<Answer>(this->shared_from_this(), seq);
         try {
-            server_->handler(request, std::make_shared<Answer>(this->shared_from_this(), seq_));
-        } catch (const std::exception& e) {
-            if (MarkAnswered(seq_))
-                WriteResponse(seq_, ErrorResponse(500, "Internal error"), true);
+            server_->handler(request, answer);
+        } catch (const std::exception&) {
+            answer->Respond(ErrorResponse(500, "Internal error"));
         }
+        ReadRequest();
     }
 
     struct Answer;
 
-    void WriteResponse(uint64_t seq, HttpResponse response, bool forced = false) {
-        if (seq != seq_ || streaming_ || (!forced && !answering_))
+    // Writes the answers that are ready, in order, as one write.
+    void WriteReady() {
+        if (writing_ || finished_ || streaming_)
             return;
-        auto res = std::make_shared<http::response<http::string_body>>();
-        res->version(11);
-        res->result(static_cast<http::status>(response.status));
-        res->set(http::field::server, "brainvoy-server");
-        res->set(http::field::content_type, response.contentType);
-        for (auto& [name, value] : response.headers)
-            res->set(name, value);
-        res->body() = std::move(response.body);
-        res->keep_alive(keepAlive_);
-        res->prepare_payload();
-        status_ = response.status;
-        bytes_ = res->body().size();
-        beast::get_lowest_layer(stream_).expires_after(server_->options.idleTimeout);
-        http::async_write(stream_, *res,
-                          [self = this->shared_from_this(), res](beast::error_code ec, size_t) {
-                              self->Answered();
-                              if (ec || !self->keepAlive_ || self->shuttingDown_)
-                                  return self->Finish();
-                              self->ReadRequest();
-                          });
+        std::string out;
+        bool close = false;
+        while (!pending_.empty() && pending_.front().ready && !close) {
+            Slot& slot = pending_.front();
+            if (slot.stream) {
+                if (!out.empty())
+                    break;  // the answers before it go out first
+                Log(slot, 200, 0);
+                pending_.pop_front();
+                return EnterStream();
+            }
+            close = slot.close || (shuttingDown_ && pending_.size() == 1);
+            AppendResponse(slot.response, close, out);
+            Log(slot, slot.response.status, slot.response.body.size());
+            pending_.pop_front();
+        }
+        if (out.empty())
+            return;
+        writing_ = true;
+        closeAfterWrite_ = close;
+        writeBuffer_ = std::move(out);
+        net::async_write(
+            stream_, net::buffer(writeBuffer_),
+            [self = this->shared_from_this()](beast::error_code ec, size_t) { self->OnWritten(ec); });
     }
 
-    void Answered() {
-        if (!answering_)
-            return;
-        answering_ = false;
+    void OnWritten(beast::error_code ec) {
+        writing_ = false;
+        lastActivity_ = Clock::now();
+        writeBuffer_.clear();
+        if (ec || closeAfterWrite_ || ((shuttingDown_ || peerDone_) && pending_.empty()))
+            return Finish();
+        WriteReady();
+        ReadRequest();
+    }
+
+    void Log(const Slot& slot, int status, size_t bytes) {
         --server_->busy;
-        server_->metrics.CountRequest(method_, status_);
-        server_->log.Write(remote_, method_, path_, status_, bytes_,
-                           std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_));
+        server_->metrics.CountRequest(slot.method, status);
+        server_->log.Write(
+            remote_, slot.method, slot.path, status, bytes,
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - slot.started));
     }
 
-    void WriteStreamHeader() {
-        status_ = 200;
-        bytes_ = 0;
-        Answered();
-        if (closed_)
-            return;
+    // A connection with nothing under way for the idle timeout is closed; one whose answer is
+    // still being made is not idle, one whose write does not finish is.
+    void WatchIdle() {
+        auto due = lastActivity_ + server_->options.idleTimeout;
+        timer_.expires_at(std::max(due, Clock::now() + std::chrono::milliseconds(1)));
+        timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+            if (ec || self->finished_ || self->streaming_)
+                return;
+            const bool answering = !self->pending_.empty() && !self->writing_;
+            if (!answering && Clock::now() - self->lastActivity_ >= self->server_->options.idleTimeout)
+                return self->Finish();
+            if (answering)
+                self->lastActivity_ = Clock::now();
+            self->WatchIdle();
+        });
+    }
+
+    void EnterStream() {
+        streaming_ = true;
+        server_->metrics.StreamOpened();
         outbox_.push_front(
             "HTTP/1.1 200 OK\r\nServer: brainvoy-server\r\nContent-Type: text/event-stream\r\n"
             "Cache-Control: no-cache\r\nConnection: close\r\n\r\n");
         backlog_ += outbox_.front().size();
         Pump();
-        // A read that only ends when the peer goes away.
-        stream_.async_read_some(net::buffer(probe_),
-                                [self = this->shared_from_this()](beast::error_code ec, size_t) {
-                                    if (ec)
-                                        self->Finish();
-                                    // Anything a peer sends on an event stream is ignored; the next
-                                    // probe is not started, so the stream ends at the peer's close.
-                                });
+        if (!reading_) {
+            // A read that only ends when the peer goes away.
+            stream_.async_read_some(net::buffer(probe_),
+                                    [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                                        if (ec)
+                                            self->Finish();
+                                        // Anything a peer sends on an event stream is ignored; the
+                                        // next probe is not started, so the stream ends at the
+                                        // peer's close.
+                                    });
+        }
         ScheduleKeepAlive();
     }
 
@@ -325,14 +433,16 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     }
 
     void Pump() {
+        if (!streaming_ || closed_)
+            return;
         if (closeWhenFlushed_ && !writing_ && outbox_.empty())
             return Finish();
-        if (writing_ || outbox_.empty() || closed_)
+        if (writing_ || outbox_.empty())
             return;
         writing_ = true;
         writeStarted_ = Clock::now();
         net::async_write(stream_, net::buffer(outbox_.front()),
-                         [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+                         [self = this->shared_from_this()](beast::error_code ec, size_t) {
                              self->writing_ = false;
                              if (ec)
                                  return self->Finish();
@@ -345,11 +455,11 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     void Finish() {
         if (finished_)
             return;
+        // Answers still owed are counted as given up.
+        for (const Slot& slot : pending_)
+            Log(slot, 499, 0);
+        pending_.clear();
         finished_ = true;
-        if (answering_) {
-            status_ = status_ ? status_ : 499;
-            Answered();
-        }
         std::function<void()> callback;
         {
             std::lock_guard lock(closeMutex_);
@@ -373,22 +483,20 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string remote_;
-    std::string method_;
-    std::string path_;
-    int status_ = 0;
-    size_t bytes_ = 0;
-    Clock::time_point started_;
-    std::atomic<uint64_t> seq_{0};
-    std::atomic<bool> answered_{false};
-    bool answering_ = false;
-    bool keepAlive_ = false;
+    std::deque<Slot> pending_;
+    uint64_t nextSeq_ = 1;
+    Clock::time_point lastActivity_;
+    std::string writeBuffer_;
+    bool reading_ = false;
+    bool writing_ = false;
+    bool closeAfterWrite_ = false;
+    bool peerDone_ = false;
     bool shuttingDown_ = false;
     bool finished_ = false;
-    std::atomic<bool> streaming_{false};
+    bool streaming_ = false;
     std::atomic<bool> closed_{false};
     std::atomic<size_t> backlog_{0};
     std::deque<std::string> outbox_;
-    bool writing_ = false;
     bool closeWhenFlushed_ = false;
     Clock::time_point writeStarted_;
     char probe_[64];
@@ -403,16 +511,17 @@ struct Session<Stream>::Answer : Exchange,
     Answer(std::shared_ptr<Session> s, uint64_t q) : session(std::move(s)), seq(q) {}
     ~Answer() override {
         // An exchange dropped unanswered would leave its peer waiting for ever.
-        if (session->MarkAnswered(seq))
+        if (!answered.exchange(true))
             session->Respond(seq, ErrorResponse(500, "No answer"));
     }
     void Respond(HttpResponse response) override {
-        if (session->MarkAnswered(seq))
+        if (!answered.exchange(true))
             session->Respond(seq, std::move(response));
     }
     std::shared_ptr<EventStream> OpenStream() override {
-        if (!session->StartStream(seq))
+        if (answered.exchange(true))
             return nullptr;
+        session->StartStream(seq);
         return std::static_pointer_cast<EventStream>(this->shared_from_this());
     }
     bool Send(const std::string& event, const std::string& data) override {
@@ -424,13 +533,14 @@ struct Session<Stream>::Answer : Exchange,
 
     std::shared_ptr<Session> session;
     uint64_t seq;
+    std::atomic<bool> answered{false};
 };
 
 }  // namespace
 
 void HttpServer::Impl::Accept() {
-    acceptor->async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec,
-                                                                              tcp::socket socket) {
+    auto& context = *contexts[nextContext++ % contexts.size()];
+    acceptor->async_accept(context, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
         if (self->stopping)
             return;
         if (!ec) {
@@ -481,7 +591,10 @@ bool HttpServer::Start(std::string* error) {
         return false;
     }
     tcp::endpoint endpoint(address, o.port);
-    impl_->acceptor.emplace(net::make_strand(impl_->ioc));
+    int n = o.threads > 0 ? o.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 0; i < n; ++i)
+        impl_->contexts.push_back(std::make_unique<StoppableIoContext>());
+    impl_->acceptor.emplace(*impl_->contexts[0]);
     impl_->acceptor->open(endpoint.protocol(), ec);
     if (!ec)
         impl_->acceptor->set_option(net::socket_base::reuse_address(true), ec);
@@ -497,9 +610,12 @@ bool HttpServer::Start(std::string* error) {
     }
     impl_->port = impl_->acceptor->local_endpoint().port();
     impl_->Accept();
-    int n = o.threads > 0 ? o.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    for (int i = 0; i < n; ++i)
-        impl_->threads.emplace_back([impl = impl_] { impl->ioc.run(); });
+    for (auto& context : impl_->contexts)
+        impl_->threads.emplace_back([impl = impl_, c = context.get()] {
+            // Runs until the stop, also while it has no connection.
+            auto guard = net::make_work_guard(*c);
+            c->run();
+        });
     return true;
 }
 
@@ -538,7 +654,8 @@ void HttpServer::Stop() {
     };
     while ((impl_->busy > 0 || open()) && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    impl_->ioc.stop();
+    for (auto& context : impl_->contexts)
+        context->stop();
     for (auto& t : impl_->threads)
         t.join();
     impl_->threads.clear();
@@ -554,7 +671,8 @@ void HttpServer::Stop() {
         s->Abandon();
     live.clear();
     impl_->acceptor.reset();
-    impl_->ioc.DestroyPendingHandlers();
+    for (auto& context : impl_->contexts)
+        context->DestroyPendingHandlers();
 }
 
 }  // namespace bv::server

@@ -16,7 +16,7 @@
 // Threads: every operation is thread-safe. Handlers run synchronously on the thread that made the
 // change (or registered the listener), under the instance's lock; they may call back into this
 // instance, but must not block waiting for another thread that uses it. Completions of durable
-// instances run on the store's writer thread once the write has committed.
+// instances run on the store's completion thread once the write has committed.
 #include <map>
 #include <memory>
 #include <mutex>

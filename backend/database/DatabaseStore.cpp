@@ -29,6 +29,7 @@ std::unique_ptr<DatabaseStore> DatabaseStore::Open(const std::string& file, Tree
     if (!store->Load(root, error))
         return nullptr;
     store->writer_ = std::thread([s = store.get()] { s->WriterLoop(); });
+    store->completer_ = std::thread([s = store.get()] { s->CompletionLoop(); });
     return store;
 }
 
@@ -40,6 +41,13 @@ DatabaseStore::~DatabaseStore() {
     wake_.notify_all();
     if (writer_.joinable())
         writer_.join();
+    {
+        std::lock_guard lock(mutex_);
+        writerDone_ = true;
+    }
+    completionWake_.notify_all();
+    if (completer_.joinable())
+        completer_.join();
 }
 
 namespace {
@@ -174,8 +182,9 @@ void DatabaseStore::WriterLoop() {
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-            if (queue_.empty() && stop_)
+            // At the stop, a completion still running may queue one more write.
+            wake_.wait(lock, [&] { return !queue_.empty() || (stop_ && finished_ == queued_); });
+            if (queue_.empty())
                 return;
             batch.swap(queue_);
         }
@@ -198,16 +207,39 @@ void DatabaseStore::WriterLoop() {
             StorageHealth::ReportWriteFailed(file_);
         }
         Status status = ok ? Status::Ok() : Status::Error("Database write failed: " + error);
-        for (auto& write : batch) {
-            if (write.done)
-                write.done(status);
-        }
         {
             std::lock_guard lock(mutex_);
-            finished_ += batch.size();
+            for (auto& write : batch)
+                completions_.emplace_back(std::move(write.done), status);
+        }
+        completionWake_.notify_one();
+        batch.clear();
+    }
+}
+
+void DatabaseStore::CompletionLoop() {
+    std::vector<std::pair<Completion, Status>> due;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            completionWake_.wait(lock, [&] { return writerDone_ || !completions_.empty(); });
+            if (completions_.empty() && writerDone_)
+                return;
+            due.swap(completions_);
+        }
+        for (auto& [done, status] : due)
+            if (done)
+                done(status);
+        bool stopping = false;
+        {
+            std::lock_guard lock(mutex_);
+            finished_ += due.size();
+            stopping = stop_;
         }
         idle_.notify_all();
-        batch.clear();
+        if (stopping)
+            wake_.notify_all();
+        due.clear();
     }
 }
 

@@ -8,9 +8,10 @@
 // leaves, so it costs O(size of the old and new values), never O(size of the tree).
 //
 // Writes are applied by one writer thread in the order they were queued. It commits whatever has
-// queued up as one transaction (group commit) and only then calls each write's completion, so an
-// acknowledged write is on disk and survives a SIGKILL of the process (and, with synchronous=FULL,
-// a power cut).
+// queued up as one transaction (group commit) and only then are the writes' completions called, so
+// an acknowledged write is on disk and survives a SIGKILL of the process (and, with
+// synchronous=FULL, a power cut). Completions run in queue order on a thread of their own, so the
+// next transaction is being written while the last one's writers are told.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -43,9 +44,10 @@ class DatabaseStore {
     static std::unique_ptr<DatabaseStore> Open(const std::string& file, TreeNode& root, std::string* error);
     ~DatabaseStore();  // commits every queued write before returning
 
-    // Queues a write; thread-safe. Its completion runs on the writer thread.
+    // Queues a write; thread-safe. Its completion runs on the completion thread.
     void Enqueue(StoreWrite write);
-    // Blocks until every write queued before the call has committed (or failed).
+    // Blocks until every write queued before the call has committed (or failed) and its
+    // completion has run.
     void Flush();
 
   private:
@@ -53,6 +55,7 @@ class DatabaseStore {
     bool Load(TreeNode& root, std::string* error);
     bool SetRowsAside(const std::vector<std::pair<std::string, std::string>>& rows, std::string* error);
     void WriterLoop();
+    void CompletionLoop();
     bool Apply(const StoreWrite& write);
 
     std::string file_;
@@ -70,6 +73,12 @@ class DatabaseStore {
     uint64_t finished_ = 0;
     bool stop_ = false;
     std::thread writer_;
+
+    // Committed (or failed) writes whose completions are still to run.
+    std::vector<std::pair<Completion, Status>> completions_;
+    std::condition_variable completionWake_;
+    bool writerDone_ = false;
+    std::thread completer_;
 };
 
 }  // namespace bv::backend

@@ -99,6 +99,60 @@ TEST_F(DatabaseApiTest, AStreamSendsTheCurrentValueThenEveryChange) {
     EXPECT_TRUE(stream.ClosedByPeer(std::chrono::seconds(5)));
 }
 
+// Each answer on the wire, split at its status line.
+std::vector<std::string> Answers(const std::string& received) {
+    std::vector<std::string> out;
+    for (size_t at = received.find("HTTP/1.1 "); at != std::string::npos;) {
+        size_t next = received.find("HTTP/1.1 ", at + 1);
+        out.push_back(received.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    return out;
+}
+
+TEST_F(DatabaseApiTest, PipelinedRequestsAreAnsweredInTheOrderSent) {
+    Guest a = SignIn();
+    const std::string path = "/profile/" + a.uid + "/n.json";
+    auto request = [&](const std::string& method, const std::string& target, const std::string& body) {
+        return method + " " + target + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    RawConnection c(server->Port());
+    // All sent at once: a write, a refusal, a second write, a read, and a stream of the node.
+    c.Send(request("PUT", path, "1") + request("GET", "/nowhere/x.json", "") + request("PUT", path, "2") +
+           request("GET", path, "") + StreamRequest(path, a.token));
+    ASSERT_TRUE(c.ReadUntil("\"data\":2}\n\n")) << c.Received();
+    struct Expected {
+        const char* status;
+        const char* ending;
+    };
+    const Expected expected[] = {{"HTTP/1.1 200", "\r\n\r\n1"},
+                                 {"HTTP/1.1 404", R"(nowhere\""})"},
+                                 {"HTTP/1.1 200", "\r\n\r\n2"},
+                                 {"HTTP/1.1 200", "\r\n\r\n2"},
+                                 {"HTTP/1.1 200", "event: put\ndata: {\"path\":\"/\",\"data\":2}\n\n"}};
+    std::vector<std::string> answers = Answers(c.Received());
+    ASSERT_EQ(answers.size(), std::size(expected)) << c.Received();
+    for (size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].rfind(expected[i].status, 0), 0u) << i << ": " << answers[i];
+        const std::string ending = expected[i].ending;
+        EXPECT_TRUE(answers[i].size() >= ending.size() &&
+                    answers[i].compare(answers[i].size() - ending.size(), ending.size(), ending) == 0)
+            << i << ": " << answers[i];
+    }
+    // The stream goes on after the answers before it.
+    ASSERT_EQ(Http("PUT", url + path, "3", a.token).status, 200);
+    EXPECT_TRUE(c.ReadUntil("\"data\":3}\n\n"));
+
+    // Nothing after a request that closes the connection is answered.
+    RawConnection closing(server->Port());
+    closing.Send(
+        "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
+        "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(closing.ClosedByPeer(std::chrono::seconds(5)));
+    EXPECT_EQ(Answers(closing.Received()).size(), 1u) << closing.Received();
+}
+
 TEST_F(DatabaseApiTest, KeepAlivesFlowWhileNothingChanges) {
     server.reset();
     settings.keepAliveSeconds = 1;

@@ -95,7 +95,7 @@ class RawConnection {
         }
         return true;
     }
-    // True once the peer has closed (within the timeout).
+    // True once the peer has closed (within the timeout); what came before is kept as received.
     bool ClosedByPeer(std::chrono::milliseconds timeout) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -105,6 +105,7 @@ class RawConnection {
                 ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
                 if (n <= 0)
                     return true;
+                received_.append(buffer, static_cast<size_t>(n));
             }
         }
         return false;

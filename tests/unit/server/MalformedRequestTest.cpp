@@ -8,6 +8,14 @@
 namespace bv::test {
 namespace {
 
+size_t Answers(const std::string& received) {
+    size_t n = 0;
+    for (size_t at = received.find("HTTP/1.1 200"); at != std::string::npos;
+         at = received.find("HTTP/1.1 200", at + 1))
+        ++n;
+    return n;
+}
+
 class MalformedRequestTest : public ServerFixture {
   protected:
     void SetUp() override {
@@ -86,6 +94,30 @@ TEST_F(MalformedRequestTest, GarbageAndAbandonedConnectionsLeaveTheOthersServed)
             dropped.back()->Send("GET /health HTTP/1.1\r\nHost: x\r\n");
     }
     dropped.clear();
+    ExpectStillServing();
+}
+
+TEST_F(MalformedRequestTest, APeerThatSendsRequestsButNeverReadsIsDropped) {
+    server.reset();
+    settings.idleTimeoutSeconds = 1;
+    Start();
+    Guest a = SignIn();
+    const std::string path = "/profile/" + a.uid + "/Big.json";
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(Http("PUT", url + "/profile/" + a.uid + "/Big/" + std::to_string(i) + ".json",
+                       "\"" + std::string(3000, 'n') + "\"", a.token)
+                      .status,
+                  200);
+    // Far more answers than any socket buffer holds (400 of 60 KB), and it reads none of them.
+    RawConnection greedy(server->Port(), 4096);
+    std::string reads;
+    for (int i = 0; i < 400; ++i)
+        reads += "GET " + path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token + "\r\n\r\n";
+    greedy.Send(reads);
+    ExpectStillServing();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(greedy.ClosedByPeer(std::chrono::seconds(5)));
+    EXPECT_LT(Answers(greedy.Received()), 400);
     ExpectStillServing();
 }
 
