@@ -5,7 +5,8 @@
 // With --acebase DIR (bench/acebase, installed by scripts/install-deps --bench) the AceBase server
 // runs beside it in the same run, under the same workloads, and each figure is printed with
 // AceBase's and the ratio. Every figure carries the machine's load average when it was taken.
-// Usage: bv_server_bench SERVER_BINARY [--acebase DIR] [--listeners N] [--seconds S] [--depth D]
+// Usage: bv_server_bench SERVER_BINARY [--acebase DIR] [--listeners N] [--seconds S] [--depth D] [--threads
+// T]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -305,12 +306,13 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: bv_server_bench SERVER_BINARY [--acebase DIR] [--listeners N] [--seconds S] "
-                     "[--depth D]\n");
+                     "[--depth D] [--threads T]\n");
         return 2;
     }
     int listeners = 10000;
     double seconds = 3;
     int depth = 32;
+    int threads = 0;  // the server's I/O threads; 0: one per core
     std::string acebase;
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string a = argv[i];
@@ -322,6 +324,8 @@ int main(int argc, char** argv) {
             depth = std::atoi(argv[i + 1]);
         else if (a == "--acebase")
             acebase = argv[i + 1];
+        else if (a == "--threads")
+            threads = std::atoi(argv[i + 1]);
     }
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
@@ -333,7 +337,8 @@ int main(int argc, char** argv) {
     if (!mkdtemp(dir))
         return 1;
     std::string settings = std::string(dir) + "/settings.json";
-    std::ofstream(settings) << R"({"access_log": "", "limits": {"max_streams_per_client": 100000}})";
+    std::ofstream(settings) << R"({"access_log": "", "threads": )" << threads
+                            << R"(, "limits": {"max_streams_per_client": 100000}})";
     Child server = Child::Start({argv[1], "--listen", "127.0.0.1:0", "--data-dir", std::string(dir) + "/data",
                                  "--settings", settings});
     std::string banner = server.LineWith("listening on");

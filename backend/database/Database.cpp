@@ -334,6 +334,8 @@ void Database::ApplyLocked(const std::vector<std::string>& segments, TreeNode va
             CollectLeaves(value, path, write.leaves);
             if (leafAncestor)
                 write.replacedLeaf = JoinPath(segments, *leafAncestor);
+            write.leafOverLeaf = value.IsLeaf() && !leafAncestor && !path.empty() &&
+                                 (!target || (target->IsLeaf() && target->children.empty()));
         }
         write.done = std::move(done);
     }

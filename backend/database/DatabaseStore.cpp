@@ -160,6 +160,8 @@ void DatabaseStore::Flush() {
 bool DatabaseStore::Apply(const StoreWrite& write) {
     if (write.barrier)
         return true;
+    if (write.leafOverLeaf)
+        return insert_.Bind(1, write.path).Bind(2, write.leaves.front().second).Run();
     bool ok = true;
     if (write.path.empty()) {
         ok = deleteAll_.Run();

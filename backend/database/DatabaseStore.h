@@ -31,6 +31,7 @@ struct StoreWrite {
     bool barrier = false;                     // writes nothing: completes once everything before it committed
     std::string path;                         // canonical path of the node written ("" for the root)
     std::optional<std::string> replacedLeaf;  // an ancestor leaf that became an object
+    bool leafOverLeaf = false;                // a leaf (or nothing) becomes a leaf: its one row is replaced
     std::vector<std::pair<std::string, std::string>> leaves;  // full path, JSON text
     Completion done;
 };

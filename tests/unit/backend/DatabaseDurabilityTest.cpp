@@ -96,12 +96,16 @@ TEST(DatabaseDurability, NamedInstancesReloadTheirOwnTrees) {
         game->Set("games/g1/turn/deep", "true");  // a leaf replaced by an object
         game->Set("games/g2", "7");
         game->Set("games/g2", "null");
+        game->Set("games/g3/n", "1");
+        game->Set("games/g3/n", "\"two\"");  // a leaf replaced by a leaf
+        game->Set("games/g4", R"({"a":1,"b":{"c":2}})");
+        game->Set("games/g4", "3");  // an object replaced by a leaf
         leader->Set("u1", R"({"XP":5})");
         leader->Set("", R"({"u2":{"XP":6}})");  // the whole tree replaced
     }
     DatabaseRegistry registry(dir.Path());
     EXPECT_EQ(registry.Instance("game")->Get("").snapshot.json,
-              R"({"games":{"g1":{"quiz":{"Items":[1,2]},"turn":{"deep":true}}}})");
+              R"({"games":{"g1":{"quiz":{"Items":[1,2]},"turn":{"deep":true}},"g3":{"n":"two"},"g4":3}})");
     EXPECT_EQ(registry.Instance("leader")->Get("").snapshot.json, R"({"u2":{"XP":6}})");
     EXPECT_FALSE(registry.Instance("profile")->Get("").snapshot.exists);
     EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/db-profile.sqlite"));
