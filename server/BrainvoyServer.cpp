@@ -195,9 +195,15 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
                     p.databaseApi->RevokeSession(payload);
                 }
             },
-            // Sign-outs may have been missed: every session is asked again.
+            // Sign-outs may have been missed meanwhile: every session is asked again, and the
+            // streams of the ones that ended are revoked.
             [&p] {
                 p.sessions->Clear();
+                for (const auto& session : p.databaseApi->StreamedSessions()) {
+                    std::optional<bool> signedIn = p.auth->HasSession(session);
+                    if (signedIn && !*signedIn)
+                        p.databaseApi->RevokeSession(session);
+                }
                 p.pushApi->Wake();
             });
     }

@@ -343,6 +343,15 @@ void DatabaseApi::Stream(const HttpRequest& request, const Target& target,
     });
 }
 
+std::vector<std::string> DatabaseApi::StreamedSessions() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> sessions;
+    for (const auto& entry : streamsBySession_)
+        if (sessions.empty() || sessions.back() != entry.first)
+            sessions.push_back(entry.first);
+    return sessions;
+}
+
 void DatabaseApi::RevokeSession(const std::string& sessionHash) {
     std::vector<std::shared_ptr<EventStream>> revoked;
     {

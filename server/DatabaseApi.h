@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "backend/database/DatabaseRegistry.h"
 #include "server/HttpTypes.h"
@@ -45,6 +46,8 @@ class DatabaseApi {
     // Streams opened with this session (named by its hash, AuthBackend::SessionHash) get
     // "auth_revoked" and close.
     void RevokeSession(const std::string& sessionHash);
+    // The hashes of the sessions that have streams open.
+    std::vector<std::string> StreamedSessions();
 
   private:
     struct Target;

@@ -60,6 +60,14 @@ std::string AuthBackend::SessionHash(const std::string& sessionToken) {
     return Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
+std::optional<bool> AuthBackend::HasSession(const std::string& sessionHash) {
+    std::lock_guard lock(mutex_);
+    bool found = store_->FindSessionUser(sessionHash).has_value();
+    if (!found && store_->Failed())
+        return std::nullopt;
+    return found;
+}
+
 int64_t AuthBackend::Now() const {
     if (config_.clock)
         return config_.clock();
@@ -119,20 +127,27 @@ AuthResult AuthBackend::SignInWithCredential(const Credential& credential) {
         return Refused(check.status.message);
     }
     std::lock_guard lock(mutex_);
+    // Servers sharing a store may create the same account's user at once; the one that lost the
+    // race finds the winner's user on its second try.
+    AuthResult result = SignInLinked(credential.provider, check.claims);
+    return result.status.ok ? result : SignInLinked(credential.provider, check.claims);
+}
+
+AuthResult AuthBackend::SignInLinked(const std::string& provider, const TokenClaims& claims) {
     if (!store_->Begin())
         return Refused("The sign-in could not be stored.");
     std::optional<AuthUser> user;
-    if (auto uid = store_->FindLinkedUser(credential.provider, check.claims.subject))
+    if (auto uid = store_->FindLinkedUser(provider, claims.subject))
         user = store_->FindUser(*uid);
     if (!user) {
         user = AuthUser{};
         user->uid = SecureRandomString(28, kUidAlphabet);
-        user->displayName = check.claims.name;
-        user->photoUrl = check.claims.picture;
+        user->displayName = claims.name;
+        user->photoUrl = claims.picture;
         user->anonymous = false;
-        user->providers.push_back({credential.provider, check.claims.subject});
+        user->providers.push_back({provider, claims.subject});
         if (user->uid.empty() || !store_->InsertUser(*user, Now()) ||
-            !store_->InsertLink(user->uid, credential.provider, check.claims.subject)) {
+            !store_->InsertLink(user->uid, provider, claims.subject)) {
             store_->Rollback();
             return Refused("The user could not be created.");
         }

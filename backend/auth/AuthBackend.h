@@ -52,6 +52,8 @@ class AuthBackend {
     // What names a session without being its secret: the SHA-256 of its token (base64url), as the
     // store keeps it and as a sign-out is announced to the other servers.
     static std::string SessionHash(const std::string& sessionToken);
+    // Whether the session named by its hash is still signed in; nullopt when the store can't say.
+    std::optional<bool> HasSession(const std::string& sessionHash);
 
     // Token issuing for the providers: an ID token of the identity provider (audience: the
     // Google client ID) and an access token of the social network (audience: the app ID).
@@ -68,6 +70,8 @@ class AuthBackend {
     AuthBackend() = default;
     TokenCheck Check(const Credential& credential) const;
     AuthResult NewSession(AuthUser user);
+    // One try of a credential sign-in, in one transaction of the store; mutex_ held.
+    AuthResult SignInLinked(const std::string& provider, const TokenClaims& claims);
     std::optional<std::string> SessionUser(const std::string& sessionToken);
 
     AuthConfig config_;

@@ -13,15 +13,8 @@ std::unique_ptr<PgUserStore> PgUserStore::Open(const std::string& url, std::stri
 }
 
 PgRows PgUserStore::Run(const char* sql, const std::vector<std::string>& params) {
-    if (!inTransaction_) {
-        std::string problem;
-        if (!db_.Reconnect(&problem)) {
-            Log::Error("Account store unreachable: " + problem);
-            failed_ = true;
-            return {};
-        }
-    }
-    PgRows rows = db_.Run(sql, params);
+    // Inside a transaction a broken connection is the transaction's end: never run on without it.
+    PgRows rows = inTransaction_ ? db_.Run(sql, params) : db_.RunReconnecting(sql, params);
     failed_ = !rows.ok;
     if (!rows.ok)
         Log::Error("Account store: " + rows.error);

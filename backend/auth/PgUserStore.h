@@ -3,7 +3,7 @@
 // (tables bv_users, bv_links, bv_sessions of the server's schema, see PgSchema). A session made
 // by one server is found by all; deleting it notifies channel "bv_signouts" with the token's hash
 // (never the token), so every server drops what it remembers of that session at once.
-// A lost connection is opened again by the next call outside a transaction.
+// Outside a transaction a connection found broken is opened again and the statement run once more.
 #include <memory>
 
 #include "backend/auth/UserStore.h"

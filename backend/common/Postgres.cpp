@@ -77,6 +77,18 @@ PgRows PgConnection::Run(const std::string& sql, const std::vector<std::string>&
     return out;
 }
 
+PgRows PgConnection::RunReconnecting(const std::string& sql, const std::vector<std::string>& params) {
+    PgRows rows;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!Reconnect(&rows.error))
+            return rows;
+        rows = Run(sql, params);
+        if (rows.ok || Healthy())
+            return rows;
+    }
+    return rows;
+}
+
 bool PgConnection::Exec(const std::string& sql, std::string* error, const std::vector<std::string>& params) {
     PgRows rows = Run(sql, params);
     if (!rows.ok && error)

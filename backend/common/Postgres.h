@@ -36,6 +36,10 @@ class PgConnection {
     bool Reconnect(std::string* error);
 
     PgRows Run(const std::string& sql, const std::vector<std::string>& params = {});
+    // Runs one statement outside a transaction on a connection that may have broken since its
+    // last use (libpq notices only then): when it did, connects again to the last URL and runs the
+    // statement once more, so the first call after a database restart does not fail for nothing.
+    PgRows RunReconnecting(const std::string& sql, const std::vector<std::string>& params = {});
     // Runs a statement with no rows wanted; false (with the message) on failure.
     bool Exec(const std::string& sql, std::string* error, const std::vector<std::string>& params = {});
 

@@ -30,12 +30,7 @@ std::unique_ptr<PgPushStore> PgPushStore::Open(const std::string& url, std::stri
 }
 
 PgRows PgPushStore::Run(const char* sql, const std::vector<std::string>& params) {
-    std::string problem;
-    if (!db_.Reconnect(&problem)) {
-        Log::Error("Push store unreachable: " + problem);
-        return {};
-    }
-    PgRows rows = db_.Run(sql, params);
+    PgRows rows = db_.RunReconnecting(sql, params);
     if (!rows.ok)
         Log::Error("Push store: " + rows.error);
     return rows;

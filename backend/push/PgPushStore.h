@@ -3,7 +3,7 @@
 // bv_push_devices, bv_push_notifications, bv_push_deliveries of the server's schema, see
 // PgSchema). A post notifies channel "bv_push" once per recipient with its push ID, so the server
 // holding that device's stream delivers it at once, whichever server took the post. Every change
-// is one statement, so a lost connection is simply opened again by the next call.
+// is one statement, so a connection found broken is opened again and the statement run once more.
 #include <memory>
 
 #include "backend/common/Postgres.h"

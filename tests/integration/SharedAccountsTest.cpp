@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -125,6 +127,36 @@ TEST_F(SharedAccountsTest, ACredentialIsTheSameUserOnEveryServerSharingTheSignin
     }
 }
 
+// One account signing in on two devices at once, each through its own server, the first time:
+// one user for both, and neither is refused.
+TEST_F(SharedAccountsTest, AnAccountSigningInThroughBothServersAtOnceIsOneUser) {
+    std::string error;
+    auto issuer = backend::AuthBackend::Open(
+        {(dir / "issuer").string(), "brainvoy-web-client", "brainvoy-social-app", {}, "", keyFile}, &error);
+    ASSERT_TRUE(issuer) << error;
+    constexpr int kAccounts = 12;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < kAccounts; ++i)
+        bodies.push_back(
+            json{{"provider", "google"}, {"token", issuer->IssueIdToken("g-" + std::to_string(i), "Ada", "")}}
+                .dump());
+    std::vector<Reply> replies[2];
+    std::vector<std::thread> devices;
+    for (int s = 0; s < 2; ++s)
+        devices.emplace_back([&, s] {
+            for (const auto& body : bodies)
+                replies[s].push_back(Http("POST", Url(s) + "/auth/v1/signInWithCredential", body));
+        });
+    for (auto& d : devices)
+        d.join();
+    for (int i = 0; i < kAccounts; ++i) {
+        Session first = Answer(replies[0][i]);
+        Session second = Answer(replies[1][i]);
+        EXPECT_FALSE(first.uid.empty()) << "account " << i;
+        EXPECT_EQ(first.uid, second.uid) << "account " << i;
+    }
+}
+
 TEST_F(SharedAccountsTest, ANotificationPostedThroughOneServerReachesADeviceStreamingFromTheOther) {
     Reply registered =
         Http("POST", Url(1) + "/push/v1/devices", R"({"app_id":"brainvoy-push","player_id":""})");
@@ -155,6 +187,41 @@ TEST_F(SharedAccountsTest, ANotificationPostedThroughOneServerReachesADeviceStre
          at = stream.Received().find("event: notification", at + 1))
         ++count;
     EXPECT_EQ(count, 2u) << stream.Received();
+}
+
+// PostgreSQL drops every connection of both servers, and a session ends while they are away (its
+// announcement missed): when they are back, its stream is revoked and the servers serve on.
+TEST_F(SharedAccountsTest, AfterLostConnectionsAMissedSignOutStillEndsTheSession) {
+    Session anna = SignIn(0);
+    Session bo = SignIn(0);
+    const std::string path = "/game/matchmaking/" + anna.uid + ".json";
+    ASSERT_EQ(Http("PUT", Url(0) + path, R"({"friendId":"","timestamp":0})", anna.token).status, 200);
+    RawConnection stream(servers[1]->Port());
+    stream.Send("GET " + path +
+                " HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\nAuthorization: Bearer " + anna.token +
+                "\r\n\r\n");
+    ASSERT_TRUE(stream.ReadUntil("event: put")) << stream.Received();
+
+    backend::PgConnection admin;
+    std::string error;
+    ASSERT_TRUE(admin.Open(store, &error)) << error;
+    ASSERT_TRUE(admin.Exec("DELETE FROM bv_sessions WHERE token_hash = $1", &error,
+                           {backend::AuthBackend::SessionHash(anna.token)}))
+        << error;
+    ASSERT_TRUE(
+        admin.Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                   "current_database() AND pid <> pg_backend_pid()",
+                   &error))
+        << error;
+    EXPECT_TRUE(stream.ReadUntil("event: auth_revoked", std::chrono::seconds(5))) << stream.Received();
+    long status = 0;
+    UserOn(1, anna.token, &status);
+    EXPECT_EQ(status, 401);
+    // The accounts reconnect by themselves: the other session is still good on both.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(UserOn(i, bo.token, &status), bo.uid) << "server " << i;
+        EXPECT_EQ(status, 200) << "server " << i;
+    }
 }
 
 // An account store that can't be asked is not a signed-out session: the game keeps its session.
