@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "engine/JpegDecoder.h"
 #include "engine/Log.h"
 
 #include <stb/stb_image.h>
@@ -293,6 +294,13 @@ bool PngChunksFit(std::span<const std::uint8_t> bytes) {
 PicturePtr Resources::DecodePicture(std::span<const std::uint8_t> bytes, std::string name) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
         return nullptr;
+    if (JpegDecoder::Recognizes(bytes)) {
+        auto picture = std::make_shared<Picture>();
+        if (!JpegDecoder::Decode(bytes, kMaxPictureSide, *picture))
+            return nullptr;
+        picture->name = std::move(name);
+        return picture;
+    }
     if (!PngChunksFit(bytes))
         return nullptr;
     int width = 0, height = 0, channels = 0;

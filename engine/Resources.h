@@ -51,7 +51,7 @@ class Resources {
     // the path is refused or no such file exists.
     static std::filesystem::path AssetFile(std::string_view relativePath);
 
-    // Decodes PNG/JPEG/... bytes to RGBA; nullptr when they are not a picture or are larger than
+    // Decodes PNG or JPEG bytes to RGBA; nullptr when they are not a picture or are larger than
     // 4096 x 4096. `name` is stored in the picture for logs. Any thread.
     static PicturePtr DecodePicture(std::span<const std::uint8_t> bytes, std::string name);
 

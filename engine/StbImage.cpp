@@ -1,8 +1,7 @@
 // The stb_image decoder, compiled once for the engine (Resources::DecodePicture uses it).
-// Only the formats the game ships or downloads; fewer decoders are less to trust with network bytes.
+// PNG only (JPEG goes to JpegDecoder): fewer decoders are less to trust with network bytes.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

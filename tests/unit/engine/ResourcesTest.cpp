@@ -1,8 +1,10 @@
 #include "engine/Resources.h"
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <fstream>
+#include <memory>
 
 #include "engine/Log.h"
 #include "tests/unit/engine/TempDir.h"
@@ -23,6 +25,22 @@ std::vector<std::string> Names(const std::vector<PicturePtr>& pictures) {
     for (const auto& p : pictures)
         names.push_back(p->name);
     return names;
+}
+
+// A width x height picture of one colour, as JPEG bytes.
+std::string EncodeJpeg(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < width * height; ++i)
+        rgb.insert(rgb.end(), {r, g, b});
+    std::unique_ptr<void, int (*)(tjhandle)> encoder(tjInitCompress(), tjDestroy);
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(encoder.get(), rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0) !=
+        0)
+        return {};
+    std::string bytes(reinterpret_cast<const char*>(jpeg), size);
+    tjFree(jpeg);
+    return bytes;
 }
 
 class ResourcesTest : public ::testing::Test {
@@ -205,6 +223,50 @@ TEST_F(ResourcesTest, DecodePictureRefusesAChunkLongerThanThePicture) {
     EXPECT_EQ(decode(claimsMore), nullptr);
     // Cut short inside the chunk after the header.
     EXPECT_EQ(decode(png.substr(0, 45)), nullptr);
+}
+
+TEST_F(ResourcesTest, DecodePictureReadsJpegAndRefusesDamagedOnes) {
+    auto decode = [](const std::string& bytes) {
+        return Resources::DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                        "j");
+    };
+    const std::string jpeg = EncodeJpeg(48, 32, 200, 40, 90);
+    ASSERT_FALSE(jpeg.empty());
+    // A Huffman table whose code counts add up to more than 256 symbols (found by fuzzing).
+    std::ifstream in(BRAINVOY_SOURCE_DIR "/tests/fuzz/corpus/FuzzPicture/forged-huffman-table.jpg",
+                     std::ios::binary);
+    const std::string forged{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(forged.empty());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int width;  // 0: refused
+    } cases[] = {
+        {"whole", jpeg, 48},
+        {"entropy data cut short", jpeg.substr(0, jpeg.size() - 10), 48},
+        {"cut off in the header", jpeg.substr(0, 40), 0},
+        {"forged Huffman table", forged, 0},
+        {"wider than 4096", EncodeJpeg(4097, 8, 0, 0, 0), 0},
+        {"only the start marker", std::string("\xFF\xD8\xFF", 3), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto picture = decode(c.bytes);
+        if (c.width == 0) {
+            EXPECT_EQ(picture, nullptr);
+            continue;
+        }
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width, c.width);
+        EXPECT_EQ(picture->height, 32);
+        ASSERT_EQ(picture->rgba.size(), size_t{48} * 32 * 4);
+        EXPECT_EQ(picture->name, "j");
+        // The first pixel keeps its colour (JPEG is lossy: within a few steps).
+        EXPECT_NEAR(picture->rgba[0], 200, 6);
+        EXPECT_NEAR(picture->rgba[1], 40, 6);
+        EXPECT_NEAR(picture->rgba[2], 90, 6);
+        EXPECT_EQ(picture->rgba[3], 255);
+    }
 }
 
 }  // namespace
