@@ -234,7 +234,7 @@ bool PreferenceStore::Flush() {
         text = Text();
     }
     if (Paths::WriteFileAtomically(path_, text)) {
-        StorageHealth::ReportWriteSucceeded();
+        StorageHealth::ReportWriteSucceeded(path_.string());
         return true;
     }
     if (Paths::IsDiskFault(errno))

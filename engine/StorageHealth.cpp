@@ -1,6 +1,7 @@
 #include "engine/StorageHealth.h"
 
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace bv {
@@ -9,7 +10,7 @@ namespace {
 struct State {
     std::mutex mutex;
     std::vector<std::string> unreadable;
-    bool blocked = false;
+    std::set<std::string> blocked;  // the stores whose last write failed
     int episode = 0;
 };
 
@@ -32,24 +33,24 @@ std::vector<std::string> StorageHealth::TakeUnreadable() {
     return std::exchange(s.unreadable, {});
 }
 
-void StorageHealth::ReportWriteFailed(const std::string&) {
+void StorageHealth::ReportWriteFailed(const std::string& store) {
     auto& s = Shared();
     std::lock_guard lock(s.mutex);
-    if (!s.blocked)
+    if (s.blocked.empty())
         ++s.episode;
-    s.blocked = true;
+    s.blocked.insert(store);
 }
 
-void StorageHealth::ReportWriteSucceeded() {
+void StorageHealth::ReportWriteSucceeded(const std::string& store) {
     auto& s = Shared();
     std::lock_guard lock(s.mutex);
-    s.blocked = false;
+    s.blocked.erase(store);
 }
 
 bool StorageHealth::SavingBlocked() {
     auto& s = Shared();
     std::lock_guard lock(s.mutex);
-    return s.blocked;
+    return !s.blocked.empty();
 }
 
 int StorageHealth::BlockedEpisode() {
@@ -62,7 +63,7 @@ void StorageHealth::Reset() {
     auto& s = Shared();
     std::lock_guard lock(s.mutex);
     s.unreadable.clear();
-    s.blocked = false;
+    s.blocked.clear();
 }
 
 }  // namespace bv

@@ -147,4 +147,21 @@ std::string SqliteDb::LastError() const {
     return db_ ? sqlite3_errmsg(db_) : "database not open";
 }
 
+bool SqliteDb::LastErrorMayPass() const {
+    if (!db_)
+        return false;
+    switch (sqlite3_errcode(db_) & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace bv::backend

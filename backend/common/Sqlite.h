@@ -60,6 +60,9 @@ class SqliteDb {
     bool Exec(const char* sql, std::string* error = nullptr);
     SqliteStatement Prepare(const char* sql, std::string* error = nullptr);
     std::string LastError() const;
+    // True when the last error is a fault of the disk or of a lock that may pass (disk full,
+    // I/O error, read-only or unopenable file, busy), not of the data: the same write may succeed later.
+    bool LastErrorMayPass() const;
 
   private:
     sqlite3* db_ = nullptr;

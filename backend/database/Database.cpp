@@ -54,9 +54,10 @@ std::shared_ptr<Database> Database::OpenInMemory() {
     return std::shared_ptr<Database>(new Database());
 }
 
-std::shared_ptr<Database> Database::OpenFile(const std::string& file, std::string* error) {
+std::shared_ptr<Database> Database::OpenFile(const std::string& file, std::string* error,
+                                             std::chrono::milliseconds retryDelay) {
     std::shared_ptr<Database> db(new Database());
-    auto store = DatabaseStore::Open(file, db->root_, error);
+    auto store = DatabaseStore::Open(file, db->root_, error, retryDelay);
     if (!store)
         return nullptr;
     db->store_ = std::move(store);

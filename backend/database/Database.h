@@ -17,6 +17,7 @@
 // change (or registered the listener), under the instance's lock; they may call back into this
 // instance, but must not block waiting for another thread that uses it. Completions of durable
 // instances run on the store's completion thread once the write has committed.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,8 +37,11 @@ class Database {
   public:
     // Nothing persisted: for tests, benchmarks and throwaway data.
     static std::shared_ptr<Database> OpenInMemory();
-    // Loads the instance from its SQLite file (created when missing) and keeps it up to date.
-    static std::shared_ptr<Database> OpenFile(const std::string& file, std::string* error);
+    // Loads the instance from its SQLite file (created when missing) and keeps it up to date;
+    // writes the disk refuses are committed again every `retryDelay` (see DatabaseStore).
+    static std::shared_ptr<Database> OpenFile(
+        const std::string& file, std::string* error,
+        std::chrono::milliseconds retryDelay = DatabaseStore::kRetryDelay);
     // The instance `name` of a store shared by several servers: writes are applied (listeners
     // fire, done is called) once PostgreSQL committed them and the store's feed read them back, in
     // commit order with every other server's writes.

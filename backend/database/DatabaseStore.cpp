@@ -1,6 +1,8 @@
 #include "backend/database/DatabaseStore.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <utility>
 
 #include "backend/database/DatabasePath.h"
 #include "engine/JsonLimits.h"
@@ -10,9 +12,10 @@
 namespace bv::backend {
 
 std::unique_ptr<DatabaseStore> DatabaseStore::Open(const std::string& file, TreeNode& root,
-                                                   std::string* error) {
+                                                   std::string* error, std::chrono::milliseconds retryDelay) {
     std::unique_ptr<DatabaseStore> store(new DatabaseStore());
     store->file_ = file;
+    store->retryDelay_ = retryDelay;
     if (!store->db_.Open(file, "FULL", error))
         return nullptr;
     if (!store->db_.Exec(
@@ -179,32 +182,97 @@ bool DatabaseStore::Apply(const StoreWrite& write) {
     return ok;
 }
 
-void DatabaseStore::WriterLoop() {
-    std::vector<StoreWrite> batch;
-    for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            // At the stop, a completion still running may queue one more write.
-            wake_.wait(lock, [&] { return !queue_.empty() || (stop_ && finished_ == queued_); });
-            if (queue_.empty())
-                return;
-            batch.swap(queue_);
-        }
-        // Everything that queued while the last commit ran goes into this one transaction.
-        std::string error;
-        bool ok = db_.Exec("BEGIN IMMEDIATE", &error);
-        for (const auto& write : batch) {
+bool DatabaseStore::Commit(const std::vector<StoreWrite>& batch, std::string& error) {
+    bool ok = db_.Exec("BEGIN IMMEDIATE", &error);
+    for (const std::vector<StoreWrite>* writes : {&std::as_const(kept_), &batch}) {
+        for (const auto& write : *writes) {
             if (!ok)
                 break;
             ok = Apply(write);
             if (!ok)
                 error = db_.LastError();
         }
-        if (ok) {
-            ok = db_.Exec("COMMIT", &error);
+    }
+    if (ok)
+        ok = db_.Exec("COMMIT", &error);
+    return ok;
+}
+
+namespace {
+
+// True when a write at one of `paths` (canonical slash paths, "" for the root) replaces
+// everything at `inner`.
+bool Covers(const std::unordered_set<std::string>& paths, const std::string& inner) {
+    if (paths.count(""))
+        return true;
+    for (size_t slash = inner.find('/'); slash != std::string::npos; slash = inner.find('/', slash + 1))
+        if (paths.count(inner.substr(0, slash)))
+            return true;
+    return paths.count(inner) > 0;
+}
+
+}  // namespace
+
+void DatabaseStore::Keep(std::vector<StoreWrite>& batch) {
+    for (auto& write : batch) {
+        if (write.barrier)
+            continue;
+        write.done = nullptr;
+        kept_.push_back(std::move(write));
+    }
+    // A later write at a path or above it deletes and rewrites everything an earlier one wrote
+    // there; the earlier one goes unless it also replaced a leaf above that later path. A leaf
+    // over a leaf replaces only its own row, so it never stands in for an earlier write.
+    std::unordered_set<std::string> later;
+    std::vector<StoreWrite> kept;
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+        if (Covers(later, it->path) && (!it->replacedLeaf || Covers(later, *it->replacedLeaf)))
+            continue;
+        if (!it->leafOverLeaf)
+            later.insert(it->path);
+        kept.push_back(std::move(*it));
+    }
+    std::reverse(kept.begin(), kept.end());
+    kept_ = std::move(kept);
+}
+
+void DatabaseStore::WriterLoop() {
+    std::vector<StoreWrite> batch;
+    for (;;) {
+        bool stopping = false;
+        {
+            std::unique_lock lock(mutex_);
+            // At the stop, a completion still running may queue one more write.
+            auto ready = [&] { return !queue_.empty() || (stop_ && finished_ == queued_); };
+            if (kept_.empty())
+                wake_.wait(lock, ready);
+            else
+                wake_.wait_for(lock, retryDelay_, ready);
+            stopping = queue_.empty() && stop_ && finished_ == queued_;
+            if (stopping && kept_.empty())
+                return;
+            batch.swap(queue_);
         }
-        if (!ok) {
+        // Everything that queued while the last commit ran goes into this one transaction, after
+        // the writes the disk refused before.
+        std::string error;
+        const size_t retried = kept_.size();
+        bool ok = Commit(batch, error);
+        const bool mayPass = !ok && db_.LastErrorMayPass();
+        if (!ok)
             db_.Exec("ROLLBACK");
+        if (ok) {
+            if (retried > 0)
+                Log::Info("Database file " + file_ + ": the " + std::to_string(retried) +
+                          " writes the disk refused are saved");
+            kept_.clear();
+            StorageHealth::ReportWriteSucceeded(file_);
+        } else if (mayPass) {
+            if (retried == 0)
+                Log::Error("Database file " + file_ + ": write failed: " + error +
+                           "; kept to be written again once the disk takes it");
+            StorageHealth::ReportWriteFailed(file_);
+        } else {
             Log::Error("Database file " + file_ + ": write failed: " + error);
             StorageHealth::ReportWriteFailed(file_);
         }
@@ -215,7 +283,15 @@ void DatabaseStore::WriterLoop() {
                 completions_.emplace_back(std::move(write.done), status);
         }
         completionWake_.notify_one();
+        if (mayPass)
+            Keep(batch);
         batch.clear();
+        if (stopping) {
+            if (!kept_.empty())
+                Log::Error("Database file " + file_ + ": " + std::to_string(kept_.size()) +
+                           " writes the disk refused are lost as the store closes");
+            return;
+        }
     }
 }
 

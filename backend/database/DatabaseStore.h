@@ -12,6 +12,14 @@
 // an acknowledged write is on disk and survives a SIGKILL of the process (and, with
 // synchronous=FULL, a power cut). Completions run in queue order on a thread of their own, so the
 // next transaction is being written while the last one's writers are told.
+//
+// A commit that fails for a fault that may pass (disk full, I/O error, read-only, busy) completes
+// its writes with the error and reports saving blocked (StorageHealth), but keeps the writes: they
+// are committed again, in order and before anything newer, with every later batch and every
+// retry delay on their own, until the disk takes them; a kept write that a later one replaces
+// (a set at the same path or above it) is dropped, so a long episode holds one write per path.
+// Writes still refused when the store closes are logged as lost.
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -42,7 +50,9 @@ class DatabaseStore {
     // and starts the writer. A row that cannot be part of the tree (a refused key, a path or value
     // nested too deep, a value that is not a JSON leaf) is logged, skipped and moved to the table
     // set_aside of the same file.
-    static std::unique_ptr<DatabaseStore> Open(const std::string& file, TreeNode& root, std::string* error);
+    static constexpr std::chrono::milliseconds kRetryDelay{10000};
+    static std::unique_ptr<DatabaseStore> Open(const std::string& file, TreeNode& root, std::string* error,
+                                               std::chrono::milliseconds retryDelay = kRetryDelay);
     ~DatabaseStore();  // commits every queued write before returning
 
     // Queues a write; thread-safe. Its completion runs on the completion thread.
@@ -57,9 +67,14 @@ class DatabaseStore {
     bool SetRowsAside(const std::vector<std::pair<std::string, std::string>>& rows, std::string* error);
     void WriterLoop();
     void CompletionLoop();
+    // Commits the kept writes, then `batch`, as one transaction; false (rolled back) on an error.
+    bool Commit(const std::vector<StoreWrite>& batch, std::string& error);
     bool Apply(const StoreWrite& write);
+    // After a failed commit that may pass: the batch's writes join the kept ones.
+    void Keep(std::vector<StoreWrite>& batch);
 
     std::string file_;
+    std::chrono::milliseconds retryDelay_{kRetryDelay};
     SqliteDb db_;
     SqliteStatement deleteExact_;
     SqliteStatement deleteRange_;
@@ -73,6 +88,7 @@ class DatabaseStore {
     uint64_t queued_ = 0;
     uint64_t finished_ = 0;
     bool stop_ = false;
+    std::vector<StoreWrite> kept_;  // writer thread only: refused by the disk, to commit again
     std::thread writer_;
 
     // Committed (or failed) writes whose completions are still to run.

@@ -6,8 +6,9 @@
 //   button close it.
 // - the same dialog titled "CANNOT SAVE": a save failed for a fault of the disk (full, I/O error,
 //   read-only); shown once each time saving becomes blocked. While it stays blocked the preference
-//   store is flushed again every RetrySeconds on a worker, so progress reaches the disk as soon as
-//   space returns; the message's text is "StorageNoticeTxt".
+//   store is flushed again every RetrySeconds on a worker (database files commit their kept writes
+//   again on their own), so progress reaches the disk as soon as space returns; the message's
+//   text is "StorageNoticeTxt".
 // A persistent single instance made in the start-up scene; it survives the sign-out reset.
 // Main thread only (the retry flush runs on its own thread).
 #include <atomic>

@@ -2,11 +2,6 @@
 // session and every file survive, the player is told that progress cannot be saved, and progress
 // made meanwhile reaches the disk once space returns. The test runs in a mount namespace of its
 // own; where the system allows none it is skipped.
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,49 +10,11 @@
 #include "engine/StorageHealth.h"
 #include "game/core/GameManager.h"
 #include "game/core/StorageNotice.h"
+#include "tests/unit/engine/SmallDisk.h"
 #include "tests/unit/engine/TempDir.h"
 #include "tests/unit/game/SignInFixture.h"
 
 namespace {
-
-bool WriteProcFile(const char* path, const std::string& text) {
-    int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return ok;
-}
-
-// A mount namespace for this process (a user namespace too when it is not privileged), with
-// mounts kept from the rest of the system, and a 2 MB tmpfs on `dir`.
-bool MountSmallDisk(const std::filesystem::path& dir) {
-    if (::unshare(CLONE_NEWNS) != 0) {
-        uid_t uid = ::getuid();
-        gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return false;
-        WriteProcFile("/proc/self/setgroups", "deny");
-        if (!WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return false;
-    }
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=2m,mode=0700") == 0;
-}
-
-// Fills the disk of `dir` with one file; true when the disk is full.
-bool FillDisk(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::vector<char> block(4096, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    bool full = errno == ENOSPC;
-    for (char c = 'x'; ::write(fd, &c, 1) == 1;) {
-    }
-    ::close(fd);
-    return full;
-}
 
 bool Contains(const std::filesystem::path& file, const std::string& text) {
     return bv::test::ReadFile(file).find(text) != std::string::npos;
@@ -67,12 +24,12 @@ class FullDiskTest : public SignInFixture {
   protected:
     void SetUp() override {
         SignInFixture::SetUp();
-        if (!MountSmallDisk(dir.Path()))
+        if (!bv::test::MountSmallDisk(dir.Path()))
             GTEST_SKIP() << "no mount namespace for a small tmpfs here";
     }
     void TearDown() override {
         SignInFixture::TearDown();
-        ::umount2(dir.Path().c_str(), MNT_DETACH);
+        bv::test::UnmountSmallDisk(dir.Path());
     }
     std::vector<std::string> SetAside() {
         std::vector<std::string> names;
@@ -93,7 +50,7 @@ TEST_F(FullDiskTest, TheSessionAndEveryFileSurviveThePlayerIsToldAndProgressIsSa
     GameManager::instance->Player.Coin = 555;
     GameManager::instance->SavePlayer();
 
-    ASSERT_TRUE(FillDisk(dir / "filler"));
+    ASSERT_TRUE(bv::test::FillDisk(dir / "filler"));
     bv::LogCapture log;
     Restart();
     Frames(2);
