@@ -2,9 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 #include "engine/Behaviour.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/Tweens.h"
 #include "engine/UiComponents.h"
 
@@ -71,5 +74,41 @@ void BM_HeadlessSpeedIdleMenu(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeadlessSpeedIdleMenu)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A secret as the process issues them: 32 hex digits drawn from the index.
+std::string Secret(unsigned index) {
+    char text[33];
+    unsigned long long a = (index + 1) * 0x9E3779B97F4A7C15ull, b = a * 0xC2B2AE3D27D4EB4Full;
+    std::snprintf(text, sizeof text, "%016llx%016llx", a, b);
+    return text;
+}
+
+// One log line (about 150 bytes, holding one registered secret) with `range(0)` secrets
+// registered for redaction, the set keeping the 4096 most recent. Budget: under 5 us of CPU a
+// line, and no more with 100,000 registered than with 64 (the cost follows the line, not the set).
+void BM_LogLineAmongRedactedSecrets(benchmark::State& state) {
+    static unsigned registered = 0;  // the set is the process's: each size adds to the one before
+    const auto secrets = static_cast<unsigned>(state.range(0));
+    bv::Log::SetConsole(false);
+    for (; registered < secrets; ++registered)
+        bv::Log::Redact(Secret(registered));
+    const std::string line = "Session of user 5f0c2a9e refreshed with token " + Secret(secrets - 1) +
+                             " from 127.0.0.1:41234 after 2 attempts in 35 ms; next refresh in 3600 s";
+    std::string seen;
+    int sink = bv::Log::AddSink([&](bv::LogLevel, const std::string& text) { seen = text; });
+    for (auto _ : state)
+        bv::Log::Info(line);
+    bv::Log::RemoveSink(sink);
+    if (seen.find(Secret(secrets - 1)) != std::string::npos)
+        state.SkipWithError("the secret reached the log");
+    state.counters["secrets_registered"] = secrets;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_LogLineAmongRedactedSecrets)
+    ->Arg(1)
+    ->Arg(64)
+    ->Arg(4096)
+    ->Arg(100000)
+    ->Unit(benchmark::kNanosecond);
 
 }  // namespace
