@@ -4,8 +4,9 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <chrono>
 #include <fstream>
-#include <iterator>
+#include <limits>
 
 #include "engine/Log.h"
 
@@ -13,10 +14,15 @@ namespace bv::platform {
 namespace {
 
 std::vector<unsigned char> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    if (size <= 0)
         return {};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return {};
+    return bytes;
 }
 
 // Pictographs, emoticons, transport, flags' regional letters: drawn from the colour face even
@@ -61,7 +67,8 @@ std::string FontLibrary::FindFontFile(const std::string& pattern) {
     return file;
 }
 
-FontLibrary::FontLibrary() {
+FontLibrary::FontLibrary(FileReader readFallback)
+    : readFallback_(readFallback ? std::move(readFallback) : FileReader(ReadFile)) {
     if (TTF_Init() != 0) {
         Log::Error(std::string("Text rendering unavailable: ") + TTF_GetError());
         return;
@@ -120,6 +127,42 @@ FontLibrary::~FontLibrary() {
             FcCharSetDestroy(face.charset);
     if (ttfStarted_)
         TTF_Quit();
+}
+
+bool FontLibrary::Arrive(FallbackFile& file, bool wait) {
+    if (file.arrived || !file.reading.valid())
+        return false;
+    if (!wait && file.reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    file.bytes = file.reading.get();
+    file.arrived = true;
+    ++arrivals_;
+    return true;
+}
+
+const std::vector<unsigned char>* FontLibrary::FallbackBytes(const std::string& path) {
+    FallbackFile& file = files_[path];
+    if (!file.arrived && !file.reading.valid())
+        file.reading = std::async(std::launch::async, readFallback_, path);
+    Arrive(file, false);
+    if (!file.arrived) {
+        missed_ = true;
+        return nullptr;
+    }
+    return &file.bytes;
+}
+
+std::uint64_t FontLibrary::Arrivals() {
+    for (auto& [path, file] : files_)
+        Arrive(file, false);
+    return arrivals_;
+}
+
+bool FontLibrary::WaitForFallbacks() {
+    bool any = false;
+    for (auto& [path, file] : files_)
+        any = Arrive(file, true) || any;
+    return any;
 }
 
 TTF_Font* FontLibrary::Get(int pixelSize, bool bold, int outline) {
@@ -182,7 +225,12 @@ TTF_Font* FontLibrary::GetFace(int face, int pixelSize, bool bold, int outline) 
         return it->second;
     TTF_Font* font = nullptr;
     if (fallback) {
-        font = TTF_OpenFontIndex(fallback->file.c_str(), pixelSize, fallback->index);
+        const std::vector<unsigned char>* bytes = FallbackBytes(fallback->file);
+        if (!bytes)
+            return nullptr;  // asked again once the file has arrived
+        const bool usable = !bytes->empty() && bytes->size() <= size_t(std::numeric_limits<int>::max());
+        SDL_RWops* rw = usable ? SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())) : nullptr;
+        font = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, fallback->index) : nullptr;
     } else {
         auto& bytes = bold ? bold_ : regular_;
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

@@ -56,6 +56,10 @@ NodeRenderer::~NodeRenderer() {
         SDL_DestroyTexture(entry.texture);
 }
 
+bool NodeRenderer::WaitForFonts() {
+    return fonts_->WaitForFallbacks();
+}
+
 int NodeRenderer::TextRasterCount() const {
     return texts_->RasterCount();
 }

@@ -57,6 +57,9 @@ class NodeRenderer {
 
     // Clears the output and draws the engine's current frame over the whole output.
     void Draw(Engine& engine);
+    // Blocks until the fallback font files the last Draw asked for have arrived; true when one
+    // did (a Draw then shows every character). For pictures made once, never in a frame.
+    bool WaitForFonts();
 
     // The last frame's mapping of canvas pixels to output pixels and back (for input).
     const Affine& CanvasToOutput() const { return canvasToOutput_; }

@@ -35,6 +35,9 @@ void OffscreenFrame::Render(Engine& engine) {
     if (!renderer_)
         return;
     nodes_->Draw(engine);
+    // A picture made once may wait for the fonts its texts need, then is drawn whole.
+    if (nodes_->WaitForFonts())
+        nodes_->Draw(engine);
     SDL_RenderPresent(renderer_);
 }
 

@@ -300,11 +300,17 @@ const TextCache::Rendered* TextCache::Get(const Text& text, float scale, float b
     int boxW = static_cast<int>(boxWidth), boxH = static_cast<int>(boxHeight);
     std::string key = Key(text, size, boxW, boxH, outline);
     if (auto it = entries_.find(key); it != entries_.end()) {
-        it->second.lastUsed = frame_;
-        return &it->second;
+        if (!it->second.provisional || it->second.arrivals == fonts_.Arrivals()) {
+            it->second.lastUsed = frame_;
+            return &it->second;
+        }
+        SDL_DestroyTexture(it->second.texture);
+        entries_.erase(it);
     }
     if (!fonts_.Get(size, text.bold))
         return nullptr;
+    const std::uint64_t arrivals = fonts_.Arrivals();
+    fonts_.TakeMissed();
 
     Shaper shaper(fonts_, text.bold);
     shaper.size = size;
@@ -408,7 +414,7 @@ const TextCache::Rendered* TextCache::Get(const Text& text, float scale, float b
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     ++rasterCount_;
     Rendered& entry = entries_[key];
-    entry = {texture, width, height, size, frame_, std::move(pixels)};
+    entry = {texture, width, height, size, frame_, std::move(pixels), fonts_.TakeMissed(), arrivals};
     return &entry;
 }
 

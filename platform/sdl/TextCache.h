@@ -4,7 +4,8 @@
 // same content is rasterised once. Alpha is not part of the key: fading a text reuses its
 // texture. Entries unused for EvictAfterFrames frames are dropped (timers make new strings
 // every second). Each character is drawn by the font that has it (FontLibrary's fallback), so a
-// line may mix scripts and colour emoji. Main thread only; lives no longer than its renderer.
+// line may mix scripts and colour emoji; a text drawn before a fallback file it needs had arrived
+// is drawn again once it has. Main thread only; lives no longer than its renderer.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,10 @@ class TextCache {
         int pixelSize = 0;          // after best fit
         std::uint64_t lastUsed = 0;
         std::vector<std::uint32_t> pixels;  // R, G, B, A bytes, when the cache keeps them
+        // Drawn while a fallback file it needs was still being read: drawn again once the
+        // library's Arrivals passes `arrivals`.
+        bool provisional = false;
+        std::uint64_t arrivals = 0;
     };
 
     // `keepPixels` keeps each text's pixels beside its texture, for drawing it without SDL.

@@ -4,8 +4,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/UiComponents.h"
@@ -48,7 +53,14 @@ class TextFallbackTest : public ::testing::Test {
         text.bold = true;
         text.wrap = false;
         text.bestFit = fit;
-        return cache_->Get(text, 1, boxW, boxH);
+        return Whole(text, boxW, boxH);
+    }
+    // The text as drawn once the fallback files its first drawing asked for have arrived.
+    const TextCache::Rendered* Whole(const Text& text, float boxW, float boxH) {
+        const TextCache::Rendered* r = cache_->Get(text, 1, boxW, boxH);
+        if (fonts_->WaitForFallbacks())
+            r = cache_->Get(text, 1, boxW, boxH);
+        return r;
     }
     // Pixels whose colour is far from grey: a colour picture, not a tinted outline.
     static int Colourful(const std::vector<std::uint32_t>& pixels) {
@@ -101,16 +113,58 @@ TEST_F(TextFallbackTest, EmojiAreDrawnInColourBesideOutlinedText) {
     text.wrap = false;
     text.outlineWidth = 4;
     text.outlineColor = {0.1f, 0.1f, 0.3f, 1};
-    const TextCache::Rendered* r = cache_->Get(text, 1, 4000, 400);
+    const TextCache::Rendered* r = Whole(text, 4000, 400);
     ASSERT_NE(r, nullptr);
     EXPECT_GT(Colourful(r->pixels), 200);
     const int height = r->height, width = r->width;
     text.text = "Ana";
-    const TextCache::Rendered* plain = cache_->Get(text, 1, 4000, 400);
+    const TextCache::Rendered* plain = Whole(text, 4000, 400);
     EXPECT_EQ(Colourful(plain->pixels), 0);
     // As tall as the text's line: the bitmap face is scaled to it, and about a square wide.
     EXPECT_EQ(height, plain->height);
     EXPECT_LT(width - plain->width, 2 * 60);
+}
+
+TEST_F(TextFallbackTest, AFallbackFileIsReadOffTheFrameAndTheTextIsDrawnAgainOnceItArrives) {
+    // The reader holds every file until the test lets it go, as a slow disk would.
+    std::promise<void> disk;
+    std::shared_future<void> ready = disk.get_future().share();
+    FontLibrary fonts([ready](const std::string& path) {
+        ready.wait();
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    });
+    TextCache cache(renderer_, fonts, true);
+    Text text;
+    text.text = "Ana 王小明";
+    text.fontSize = 60;
+    text.wrap = false;
+    text.bestFit = false;
+    // Frames go on while the file is read: the Latin letters are drawn, the Chinese ones not yet.
+    const TextCache::Rendered* early = cache.Get(text, 1, 4000, 400);
+    ASSERT_NE(early, nullptr);
+    EXPECT_TRUE(early->provisional);
+    const int earlyWidth = early->width;
+    text.text = "Ana ";
+    const int latinWidth = cache.Get(text, 1, 4000, 400)->width;
+    text.text = "Ana 王小明";
+    EXPECT_LE(earlyWidth, latinWidth + 2);
+    EXPECT_TRUE(cache.Get(text, 1, 4000, 400)->provisional);
+
+    // The file arrives: a following frame draws the text whole, as a library that waited does.
+    disk.set_value();
+    const TextCache::Rendered* late = nullptr;
+    for (int frame = 0; frame < 20000 && !(late && !late->provisional); ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        late = cache.Get(text, 1, 4000, 400);
+        cache.EndFrame();
+    }
+    ASSERT_NE(late, nullptr);
+    ASSERT_FALSE(late->provisional);
+    const TextCache::Rendered* waited = Whole(text, 4000, 400);
+    ASSERT_NE(waited, nullptr);
+    EXPECT_GT(late->width, latinWidth + 3 * 40);
+    EXPECT_EQ(late->pixels, waited->pixels);
 }
 
 TEST_F(TextFallbackTest, TooLongTextIsCutWithAnEllipsisAtAReadableSize) {
