@@ -67,27 +67,37 @@ class Connection {
             sent += static_cast<size_t>(n);
         }
     }
-    // One whole response (Content-Length framed): its status and body.
-    int Response(std::string* body = nullptr) {
+    // One whole response (Content-Length framed): its status and body; 0 when the connection
+    // ended, -1 when none is buffered and `wait` is false.
+    int Response(std::string* body = nullptr, bool wait = true) {
         for (;;) {
-            size_t end = buffer_.find("\r\n\r\n");
+            size_t end = buffer_.find("\r\n\r\n", start_);
             if (end != std::string::npos) {
-                size_t at = buffer_.find("Content-Length: ");
-                size_t length = at != std::string::npos && at < end ? std::stoul(buffer_.substr(at + 16)) : 0;
+                size_t at = buffer_.find("Content-Length: ", start_);
+                size_t length =
+                    at != std::string::npos && at < end ? std::stoul(buffer_.substr(at + 16, 20)) : 0;
                 if (buffer_.size() >= end + 4 + length) {
-                    int status = std::atoi(buffer_.c_str() + 9);
+                    int status = std::atoi(buffer_.c_str() + start_ + 9);
                     if (body)
                         *body = buffer_.substr(end + 4, length);
-                    buffer_.erase(0, end + 4 + length);
+                    start_ = end + 4 + length;
+                    if (start_ == buffer_.size()) {
+                        buffer_.clear();
+                        start_ = 0;
+                    }
                     return status;
                 }
             }
+            if (!wait)
+                return -1;
             if (!Read())
                 return 0;
         }
     }
     // Reads until `text` has arrived after what was consumed; drops what came before it.
     bool Until(const std::string& text) {
+        buffer_.erase(0, start_);
+        start_ = 0;
         for (;;) {
             size_t at = buffer_.find(text);
             if (at != std::string::npos) {
@@ -119,6 +129,7 @@ class Connection {
     int fd_ = -1;
     bool ok_ = false;
     std::string buffer_;
+    size_t start_ = 0;  // where the unread part of buffer_ begins
 };
 
 struct Guest {
@@ -249,13 +260,20 @@ double WriteRate(int port, int clients, int depth, double seconds,
             for (int k = 0; k < depth; ++k, ++n)
                 c.Send(request(i, k, n));
             while (!stop) {
-                if (c.Response() != 200) {
-                    ++failures;
-                    return;
+                // Every answer that has come, then as many new writes, sent together.
+                int answered = 0;
+                for (int status = c.Response(); status != -1; status = c.Response(nullptr, false)) {
+                    if (status != 200) {
+                        ++failures;
+                        return;
+                    }
+                    ++answered;
                 }
-                ++writes;
-                c.Send(request(i, static_cast<int>(n % depth), n));
-                ++n;
+                writes += answered;
+                std::string next;
+                for (int j = 0; j < answered; ++j, ++n)
+                    next += request(i, static_cast<int>(n % depth), n);
+                c.Send(next);
             }
         });
     }

@@ -102,7 +102,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 namespace {
 
 // The answers a connection owes, at most this many at once: a client may send its next requests
-// before the first is answered (pipelining), and they are answered in the order they came.
+// before the first is answered (pipelining), and they are answered in the order they came. No more
+// is read while the answers made and not yet taken by the peer pass the stream backlog limit, so
+// a peer that asks and never reads holds at most that much of the server's memory.
 constexpr size_t kMaxPipelined = 64;
 
 // One response as it goes on the wire.
@@ -174,6 +176,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
                       if (Slot* slot = self->Find(seq)) {
                           slot->response = std::move(response);
                           slot->ready = true;
+                          self->owedBytes_ += slot->response.body.size();
                           self->WriteReady();
                       }
                   });
@@ -264,7 +267,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     // stream, and the connection is to stay open.
     bool MayRead() const {
         return !reading_ && !finished_ && !shuttingDown_ && !peerDone_ && !streaming_ &&
-               pending_.size() < kMaxPipelined &&
+               pending_.size() < kMaxPipelined && owedBytes_ < server_->options.maxStreamBacklogBytes &&
                (pending_.empty() || (!pending_.back().asksStream && !pending_.back().close));
     }
 
@@ -307,6 +310,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
                 slot.response = ErrorResponse(431, "Request headers too large");
             else
                 slot.response = ErrorResponse(400, "Malformed HTTP request");
+            owedBytes_ += slot.response.body.size();
             return WriteReady();
         }
         auto& req = parser_->get();
@@ -348,6 +352,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
                 return EnterStream();
             }
             close = slot.close || (shuttingDown_ && pending_.size() == 1);
+            owedBytes_ -= slot.response.body.size();
             AppendResponse(slot.response, close, out);
             Log(slot, slot.response.status, slot.response.body.size());
             pending_.pop_front();
@@ -357,6 +362,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
         writing_ = true;
         closeAfterWrite_ = close;
         writeBuffer_ = std::move(out);
+        owedBytes_ += writeBuffer_.size();
         net::async_write(
             stream_, net::buffer(writeBuffer_),
             [self = this->shared_from_this()](beast::error_code ec, size_t) { self->OnWritten(ec); });
@@ -365,6 +371,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     void OnWritten(beast::error_code ec) {
         writing_ = false;
         lastActivity_ = Clock::now();
+        owedBytes_ -= writeBuffer_.size();
         writeBuffer_.clear();
         if (ec || closeAfterWrite_ || ((shuttingDown_ || peerDone_) && pending_.empty()))
             return Finish();
@@ -487,6 +494,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     uint64_t nextSeq_ = 1;
     Clock::time_point lastActivity_;
     std::string writeBuffer_;
+    size_t owedBytes_ = 0;  // answers made and not yet written out
     bool reading_ = false;
     bool writing_ = false;
     bool closeAfterWrite_ = false;
