@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
     }
     int listeners = 10000;
     double seconds = 3;
-    int depth = 32;
+    int depth = 64;   // as many as the server answers in order on one connection
     int threads = 0;  // the server's I/O threads; 0: one per core
     std::string acebase;
     for (int i = 2; i + 1 < argc; i += 2) {

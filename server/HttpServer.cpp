@@ -1,6 +1,9 @@
 #include "server/HttpServer.h"
 
+#include <sys/socket.h>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -197,24 +200,44 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
         if (closed_)
             return false;
         std::string text = "event: " + event + "\ndata: " + data + "\n\n";
-        size_t backlog = backlog_.fetch_add(text.size()) + text.size();
-        if (backlog > server_->options.maxStreamBacklogBytes) {
+        std::lock_guard lock(outMutex_);
+        if (direct_ && outbox_.empty()) {
+            // An idle plain stream takes the event from the sending thread at once, without a
+            // wake-up of its own thread; what the socket does not take now is queued as usual.
+            ssize_t n = ::send(fd_, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n == static_cast<ssize_t>(text.size()))
+                return true;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                direct_ = false;
+                net::post(stream_.get_executor(), [self = this->shared_from_this()] { self->Finish(); });
+                return false;
+            }
+            if (n > 0)
+                text.erase(0, static_cast<size_t>(n));
+        }
+        if (backlog_ + text.size() > server_->options.maxStreamBacklogBytes) {
             // The peer is not reading: its stream goes rather than the server's memory.
+            direct_ = false;
             net::post(stream_.get_executor(), [self = this->shared_from_this()] { self->Finish(); });
             return false;
         }
-        net::post(stream_.get_executor(),
-                  [self = this->shared_from_this(), text = std::move(text)]() mutable {
-                      self->outbox_.push_back(std::move(text));
-                      self->Pump();
-                  });
+        backlog_ += text.size();
+        outbox_.push_back(std::move(text));
+        if (!pumpPosted_) {
+            pumpPosted_ = true;
+            net::post(stream_.get_executor(), [self = this->shared_from_this()] { self->Pump(); });
+        }
         return true;
     }
 
     // What was sent before goes out first.
     void CloseStream() {
         net::post(stream_.get_executor(), [self = this->shared_from_this()] {
-            self->closeWhenFlushed_ = true;
+            {
+                std::lock_guard lock(self->outMutex_);
+                self->closeWhenFlushed_ = true;
+                self->direct_ = false;
+            }
             self->Pump();
         });
     }
@@ -407,10 +430,14 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     void EnterStream() {
         streaming_ = true;
         server_->metrics.StreamOpened();
-        outbox_.push_front(
-            "HTTP/1.1 200 OK\r\nServer: brainvoy-server\r\nContent-Type: text/event-stream\r\n"
-            "Cache-Control: no-cache\r\nConnection: close\r\n\r\n");
-        backlog_ += outbox_.front().size();
+        {
+            std::lock_guard lock(outMutex_);
+            outbox_.push_front(
+                "HTTP/1.1 200 OK\r\nServer: brainvoy-server\r\nContent-Type: text/event-stream\r\n"
+                "Cache-Control: no-cache\r\nConnection: close\r\n\r\n");
+            backlog_ += outbox_.front().size();
+            fd_ = beast::get_lowest_layer(stream_).socket().native_handle();
+        }
         Pump();
         if (!reading_) {
             // A read that only ends when the peer goes away.
@@ -431,30 +458,51 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
         timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
             if (ec || self->closed_)
                 return;
-            // A write that has not finished for the idle timeout: the peer stopped reading.
-            if (self->writing_ && Clock::now() - self->writeStarted_ > self->server_->options.idleTimeout)
+            bool stalled = false;
+            {
+                // A write that has not finished for the idle timeout: the peer stopped reading.
+                std::lock_guard lock(self->outMutex_);
+                stalled = self->streamWriting_ &&
+                          Clock::now() - self->writeStarted_ > self->server_->options.idleTimeout;
+            }
+            if (stalled)
                 return self->Finish();
             self->Send("keep-alive", "null");
             self->ScheduleKeepAlive();
         });
     }
 
+    // Writes the queued events, one after the other (on the connection's own thread).
     void Pump() {
-        if (!streaming_ || closed_)
+        std::unique_lock lock(outMutex_);
+        pumpPosted_ = false;
+        if (!streaming_ || closed_ || streamWriting_)
             return;
-        if (closeWhenFlushed_ && !writing_ && outbox_.empty())
-            return Finish();
-        if (writing_ || outbox_.empty())
+        if (outbox_.empty()) {
+            if (closeWhenFlushed_) {
+                lock.unlock();
+                return Finish();
+            }
+            direct_ = !kTls;
             return;
-        writing_ = true;
+        }
+        streamWriting_ = true;
         writeStarted_ = Clock::now();
-        net::async_write(stream_, net::buffer(outbox_.front()),
+        // Events queued meanwhile go behind it; the front stays where it is until written.
+        const std::string& front = outbox_.front();
+        lock.unlock();
+        net::async_write(stream_, net::buffer(front),
                          [self = this->shared_from_this()](beast::error_code ec, size_t) {
-                             self->writing_ = false;
+                             {
+                                 std::lock_guard lock(self->outMutex_);
+                                 self->streamWriting_ = false;
+                                 if (!ec) {
+                                     self->backlog_ -= self->outbox_.front().size();
+                                     self->outbox_.pop_front();
+                                 }
+                             }
                              if (ec)
                                  return self->Finish();
-                             self->backlog_ -= self->outbox_.front().size();
-                             self->outbox_.pop_front();
                              self->Pump();
                          });
     }
@@ -475,6 +523,11 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
         }
         if (streaming_)
             server_->metrics.StreamClosed();
+        {
+            // No event is sent from another thread once the socket closes.
+            std::lock_guard lock(outMutex_);
+            direct_ = false;
+        }
         timer_.cancel();
         beast::error_code ec;
         beast::get_lowest_layer(stream_).socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -503,8 +556,14 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     bool finished_ = false;
     bool streaming_ = false;
     std::atomic<bool> closed_{false};
-    std::atomic<size_t> backlog_{0};
+    // The event stream's queue, shared with the threads that send events.
+    std::mutex outMutex_;
+    size_t backlog_ = 0;  // bytes queued and not yet written
     std::deque<std::string> outbox_;
+    bool streamWriting_ = false;
+    bool pumpPosted_ = false;
+    bool direct_ = false;  // idle and plain: an event may be written by the thread that sends it
+    int fd_ = -1;
     bool closeWhenFlushed_ = false;
     Clock::time_point writeStarted_;
     char probe_[64];
