@@ -1,7 +1,6 @@
 // Stored database rows as a damaged file may hold them: each input line is "path<TAB>value".
 // Opening the file never crashes, and a file opened once opens again with the same tree.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,18 +9,9 @@
 #include <string_view>
 
 #include "backend/database/Database.h"
-#include "engine/Log.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 namespace {
-
-std::filesystem::path Folder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bv-fuzz-rows-XXXXXX").string();
-        bv::Log::SetConsole(false);
-        return std::filesystem::path(::mkdtemp(pattern.data()));
-    }();
-    return folder;
-}
 
 void WriteRows(const std::string& file, std::string_view input) {
     sqlite3* db = nullptr;
@@ -49,7 +39,7 @@ void WriteRows(const std::string& file, std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::filesystem::path folder = Folder();
+    const std::filesystem::path& folder = bv::fuzz::Folder("rows");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::string file = (folder / "db.sqlite").string();

@@ -1,21 +1,15 @@
 // A settings file as a person may write one, and each of its lines as a --set assignment.
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
-#include "engine/Log.h"
 #include "engine/Settings.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path file = [] {
-        bv::Log::SetConsole(false);
-        std::string pattern = (std::filesystem::temp_directory_path() / "bv-fuzz-settings-XXXXXX").string();
-        return std::filesystem::path(::mkdtemp(pattern.data())) / "settings.json";
-    }();
+    static const std::filesystem::path file = bv::fuzz::Folder("settings") / "settings.json";
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
     bv::Settings::ResetToDefaults();
