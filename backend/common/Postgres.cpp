@@ -5,6 +5,19 @@
 #include <libpq-fe.h>
 
 namespace bv::backend {
+namespace {
+
+// Callers pass constant SQL texts, so a few dozen cover them; past that, statements run unprepared.
+constexpr size_t kMaxPrepared = 64;
+
+std::string LastError(pg_conn* conn) {
+    std::string error = PQerrorMessage(conn);
+    while (!error.empty() && error.back() == '\n')
+        error.pop_back();
+    return error;
+}
+
+}  // namespace
 
 PgConnection::~PgConnection() {
     Close();
@@ -30,6 +43,27 @@ void PgConnection::Close() {
     if (conn_)
         PQfinish(conn_);
     conn_ = nullptr;
+    prepared_.clear();
+}
+
+bool PgConnection::Prepare(const std::string& sql, int params, std::string* name, std::string* error) {
+    auto known = prepared_.find(sql);
+    if (known != prepared_.end()) {
+        *name = known->second;
+        return true;
+    }
+    if (prepared_.size() >= kMaxPrepared)
+        return true;  // runs unprepared
+    std::string next = "bv_statement_" + std::to_string(prepared_.size() + 1);
+    PGresult* result = PQprepare(conn_, next.c_str(), sql.c_str(), params, nullptr);
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    if (!ok) {
+        *error = LastError(conn_);
+        return false;
+    }
+    *name = prepared_.emplace(sql, next).first->second;
+    return true;
 }
 
 bool PgConnection::Healthy() const {
@@ -50,13 +84,16 @@ PgRows PgConnection::Run(const std::string& sql, const std::vector<std::string>&
     values.reserve(params.size());
     for (const auto& p : params)
         values.push_back(p.c_str());
-    PGresult* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
-                                    values.data(), nullptr, nullptr, 0);
+    const int count = static_cast<int>(params.size());
+    std::string name;
+    if (count > 0 && !Prepare(sql, count, &name, &out.error))
+        return out;
+    PGresult* result =
+        name.empty() ? PQexecParams(conn_, sql.c_str(), count, nullptr, values.data(), nullptr, nullptr, 0)
+                     : PQexecPrepared(conn_, name.c_str(), count, values.data(), nullptr, nullptr, 0);
     ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        out.error = PQerrorMessage(conn_);
-        while (!out.error.empty() && out.error.back() == '\n')
-            out.error.pop_back();
+        out.error = LastError(conn_);
         PQclear(result);
         return out;
     }

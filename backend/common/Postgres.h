@@ -1,8 +1,10 @@
 #pragma once
 // A thin RAII layer over libpq: one connection, statements with bound parameters only (SQL text is
-// always a constant of the caller; values travel as text parameters). Not thread-safe: each
-// connection belongs to one thread.
+// always a constant of the caller; values travel as text parameters). A statement with parameters
+// is prepared on its first run and its prepared form reused after, so a hot statement is not parsed
+// and planned again on every call. Not thread-safe: each connection belongs to one thread.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,8 +52,13 @@ class PgConnection {
     int WaitForNotifications(int timeoutMs, const NotificationHandler& each = {});
 
   private:
+    // The statement's prepared name ("" when the cache is full: it runs unprepared); false with the
+    // server's message when it cannot be prepared.
+    bool Prepare(const std::string& sql, int params, std::string* name, std::string* error);
+
     pg_conn* conn_ = nullptr;
     std::string url_;
+    std::map<std::string, std::string> prepared_;  // SQL text -> statement name, on this connection
 };
 
 }  // namespace bv::backend

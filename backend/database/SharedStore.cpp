@@ -183,11 +183,12 @@ void SharedStore::CommitBatch(std::vector<SharedWrite>& batch) {
                 if (ok && w.path.empty())
                     ok = writer_.Exec("DELETE FROM bv_leaves WHERE instance = $1", &problem, {w.instance});
                 else if (ok)
+                    // Two ranges of the primary key (the subtree; the path and its ancestors), so the
+                    // cost does not grow with the instance.
                     ok = writer_.Exec(
-                        "DELETE FROM bv_leaves WHERE instance = $1 AND (path = $2 OR (path >= $3 AND path < "
-                        "$4) OR "
-                        "path IN (SELECT array_to_string((string_to_array($2, '/'))[1:n], '/') "
-                        "FROM generate_series(1, cardinality(string_to_array($2, '/')) - 1) AS n))",
+                        "DELETE FROM bv_leaves WHERE instance = $1 AND ((path >= $3 AND path < $4) OR "
+                        "path = ANY(ARRAY(SELECT array_to_string((string_to_array($2, '/'))[1:n], '/') "
+                        "FROM generate_series(1, cardinality(string_to_array($2, '/'))) AS n)))",
                         &problem, {w.instance, w.path, w.path + "/", w.path + "0"});
                 if (ok && !w.leaves.empty()) {
                     nlohmann::json rows = nlohmann::json::object();
