@@ -42,6 +42,14 @@ class PgConnection {
     // last use (libpq notices only then): when it did, connects again to the last URL and runs the
     // statement once more, so the first call after a database restart does not fail for nothing.
     PgRows RunReconnecting(const std::string& sql, const std::vector<std::string>& params = {});
+    // Runs the statements in order in one round trip (libpq's pipeline mode), each with its own
+    // parameters; the rows of each. After the first that fails, the rest do not run (ok = false, with
+    // the failure's message); within a transaction that also leaves the transaction aborted.
+    struct Statement {
+        std::string sql;
+        std::vector<std::string> params;
+    };
+    std::vector<PgRows> RunAll(const std::vector<Statement>& statements);
     // Runs a statement with no rows wanted; false (with the message) on failure.
     bool Exec(const std::string& sql, std::string* error, const std::vector<std::string>& params = {});
 
@@ -59,6 +67,7 @@ class PgConnection {
     pg_conn* conn_ = nullptr;
     std::string url_;
     std::map<std::string, std::string> prepared_;  // SQL text -> statement name, on this connection
+    int named_ = 0;                                // statement names handed out on this connection
 };
 
 }  // namespace bv::backend

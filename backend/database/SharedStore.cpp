@@ -160,46 +160,55 @@ void SharedStore::CommitBatch(std::vector<SharedWrite>& batch) {
     bool ok = true;
     std::vector<uint64_t> sequences(batch.size(), 0);
     if (writes > 0) {
-        ok = writer_.Exec("BEGIN", &problem);
-        PgRows head;
-        if (ok) {
-            head = writer_.Run("UPDATE bv_head SET seq = seq + $1 RETURNING seq", {std::to_string(writes)});
-            ok = head.ok && head.rows.size() == 1;
-            problem = head.error;
-        }
-        if (ok) {
-            last = ToSequence(head.rows[0][0]);
-            uint64_t seq = last - writes;
-            for (size_t i = 0; ok && i < batch.size(); ++i) {
-                const SharedWrite& w = batch[i];
-                if (w.barrier)
-                    continue;
-                sequences[i] = ++seq;
-                const std::string s = std::to_string(seq);
-                ok =
-                    writer_.Exec("INSERT INTO bv_changes(seq, instance, path, value) VALUES ($1, $2, $3, $4)",
-                                 &problem, {s, w.instance, w.path, w.value});
-                // The old subtree, and any ancestor that was a leaf (it becomes an object).
-                if (ok && w.path.empty())
-                    ok = writer_.Exec("DELETE FROM bv_leaves WHERE instance = $1", &problem, {w.instance});
-                else if (ok)
-                    // Two ranges of the primary key (the subtree; the path and its ancestors), so the
-                    // cost does not grow with the instance.
-                    ok = writer_.Exec(
-                        "DELETE FROM bv_leaves WHERE instance = $1 AND ((path >= $3 AND path < $4) OR "
-                        "path = ANY(ARRAY(SELECT array_to_string((string_to_array($2, '/'))[1:n], '/') "
-                        "FROM generate_series(1, cardinality(string_to_array($2, '/'))) AS n)))",
-                        &problem, {w.instance, w.path, w.path + "/", w.path + "0"});
-                if (ok && !w.leaves.empty()) {
-                    nlohmann::json rows = nlohmann::json::object();
-                    for (const auto& [path, value] : w.leaves)
-                        rows[path] = value;
-                    ok = writer_.Exec(
-                        "INSERT INTO bv_leaves(instance, path, value) SELECT $1, key, value FROM "
-                        "jsonb_each_text($2::jsonb)",
-                        &problem, {w.instance, rows.dump()});
-                }
+        // The whole batch goes in one round trip; its sequence numbers are the head's new value
+        // counted back, so no statement waits for the head's answer.
+        std::vector<PgConnection::Statement> statements;
+        statements.push_back({"BEGIN", {}});
+        statements.push_back({"UPDATE bv_head SET seq = seq + $1 RETURNING seq", {std::to_string(writes)}});
+        size_t later = writes;  // writes of the batch from this one on
+        for (const SharedWrite& w : batch) {
+            if (w.barrier)
+                continue;
+            statements.push_back(
+                {"INSERT INTO bv_changes(seq, instance, path, value) SELECT seq - $1, $2, $3, $4 "
+                 "FROM bv_head",
+                 {std::to_string(--later), w.instance, w.path, w.value}});
+            // The old subtree, and any ancestor that was a leaf (it becomes an object).
+            if (w.path.empty())
+                statements.push_back({"DELETE FROM bv_leaves WHERE instance = $1", {w.instance}});
+            else
+                // Two ranges of the primary key (the subtree; the path and its ancestors), so the
+                // cost does not grow with the instance.
+                statements.push_back(
+                    {"DELETE FROM bv_leaves WHERE instance = $1 AND ((path >= $3 AND path < $4) OR "
+                     "path = ANY(ARRAY(SELECT array_to_string((string_to_array($2, '/'))[1:n], '/') "
+                     "FROM generate_series(1, cardinality(string_to_array($2, '/'))) AS n)))",
+                     {w.instance, w.path, w.path + "/", w.path + "0"}});
+            if (!w.leaves.empty()) {
+                nlohmann::json rows = nlohmann::json::object();
+                for (const auto& [path, value] : w.leaves)
+                    rows[path] = value;
+                statements.push_back(
+                    {"INSERT INTO bv_leaves(instance, path, value) SELECT $1, key, value FROM "
+                     "jsonb_each_text($2::jsonb)",
+                     {w.instance, rows.dump()}});
             }
+        }
+        std::vector<PgRows> results = writer_.RunAll(statements);
+        for (const PgRows& r : results) {
+            if (!r.ok) {
+                ok = false;
+                problem = r.error;
+                break;
+            }
+        }
+        ok = ok && results[1].rows.size() == 1;
+        if (ok) {
+            last = ToSequence(results[1].rows[0][0]);
+            uint64_t seq = last - writes;
+            for (size_t i = 0; i < batch.size(); ++i)
+                if (!batch[i].barrier)
+                    sequences[i] = ++seq;
         }
         if (ok) {
             // Registered before the commit, so the feed can never apply a change of ours unnoticed.
@@ -208,7 +217,11 @@ void SharedStore::CommitBatch(std::vector<SharedWrite>& batch) {
                 if (!batch[i].barrier && batch[i].done)
                     pending_.emplace(sequences[i], std::move(batch[i].done));
         }
-        ok = ok && writer_.Exec("NOTIFY bv_changes", &problem) && writer_.Exec("COMMIT", &problem);
+        if (ok) {
+            std::vector<PgRows> commit = writer_.RunAll({{"NOTIFY bv_changes", {}}, {"COMMIT", {}}});
+            ok = commit[0].ok && commit[1].ok;
+            problem = commit[0].ok ? commit[1].error : commit[0].error;
+        }
         if (!ok) {
             Log::Error("PostgreSQL store: a batch of " + std::to_string(writes) +
                        " writes failed: " + problem);

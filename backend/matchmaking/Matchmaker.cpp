@@ -32,14 +32,17 @@ bool FairCoin() {
 std::unique_ptr<Matchmaker> Matchmaker::Start(std::shared_ptr<Database> database, MatchmakerOptions options) {
     std::unique_ptr<Matchmaker> matchmaker(new Matchmaker(std::move(database), std::move(options)));
     Matchmaker* self = matchmaker.get();
-    // The value listener fires once at once with the queue as it stands, so earlier entries are
-    // served too.
-    ListenResult listened =
-        self->database_->Listen(kQueuePath, EventKind::Value, [self](const DatabaseEvent& e) {
-            if (e.error.empty())
-                self->Serve();
-        });
-    self->listener_ = listened.id;
+    // Child-added fires at once for each entry already there, so earlier entries are served too;
+    // the first pass runs once they are all known.
+    self->database_->Atomically([self] {
+        for (EventKind kind : {EventKind::ChildAdded, EventKind::ChildChanged, EventKind::ChildRemoved})
+            self->listeners_.push_back(
+                self->database_
+                    ->Listen(kQueuePath, kind, [self](const DatabaseEvent& e) { self->OnEntry(e); })
+                    .id);
+        self->started_ = true;
+        self->Serve();
+    });
     return matchmaker;
 }
 
@@ -47,7 +50,31 @@ Matchmaker::Matchmaker(std::shared_ptr<Database> database, MatchmakerOptions opt
     : database_(std::move(database)), options_(std::move(options)) {}
 
 Matchmaker::~Matchmaker() {
-    database_->RemoveListener(listener_);
+    for (ListenerId id : listeners_)
+        database_->RemoveListener(id);
+}
+
+void Matchmaker::OnEntry(const DatabaseEvent& e) {
+    if (!e.error.empty())
+        return;
+    const std::string& key = e.snapshot.key;
+    if (e.kind == EventKind::ChildRemoved) {
+        queue_.erase(key);
+        answered_.erase(key);
+    } else {
+        Entry& entry = queue_[key];
+        entry.json = e.snapshot.json;
+        entry.since = Now();
+        nlohmann::json value = nlohmann::json::parse(entry.json, nullptr, false);
+        entry.waits = value.is_object() && value.contains("friendId") && value["friendId"].is_string();
+        entry.answered = value.is_string();
+        entry.friendId = entry.waits ? value["friendId"].get<std::string>() : std::string();
+        auto answered = answered_.find(key);
+        if (answered != answered_.end() && answered->second != entry.json)
+            answered_.erase(answered);
+    }
+    if (started_)
+        Serve();
 }
 
 double Matchmaker::Now() const {
@@ -79,37 +106,25 @@ void Matchmaker::Serve() {
 
 void Matchmaker::ServeOnce() {
     const double now = Now();
-    ReadResult read = database_->Get(kQueuePath);
-    nlohmann::json queue = read.snapshot.exists ? nlohmann::json::parse(read.snapshot.json, nullptr, false)
-                                                : nlohmann::json::object();
-    if (!queue.is_object())
-        queue = nlohmann::json::object();
-
-    for (auto it = seen_.begin(); it != seen_.end();)
-        it = queue.contains(it->first) ? std::next(it) : seen_.erase(it);
-    for (auto it = answered_.begin(); it != answered_.end();)
-        it = queue.contains(it->first) && queue[it->first].dump() == it->second ? std::next(it)
-                                                                                : answered_.erase(it);
-
     std::vector<Waiting> waiting;
     std::vector<std::string> remove;
-    for (auto& [key, value] : queue.items()) {
-        std::string json = value.dump();
-        auto [seen, fresh] = seen_.try_emplace(key, Seen{now, json});
-        if (!fresh && seen->second.json != json)
-            seen->second = Seen{now, json};
-        const bool stale = now - seen->second.since > options_.entryLimitSeconds;
-
-        const bool waits = value.is_object() && value.contains("friendId") && value["friendId"].is_string();
-        const bool answered = value.is_string();
-        if (stale || (!waits && !answered))
+    for (auto& [key, entry] : queue_) {
+        const bool stale = now - entry.since > options_.entryLimitSeconds;
+        if (entry.removing) {
+            if (stale)  // the removal did not come back: once more
+                remove.push_back(key);
+        } else if (stale || (!entry.waits && !entry.answered)) {
+            ++entriesRemoved_;
             remove.push_back(key);
-        else if (waits && !answered_.count(key))
-            waiting.push_back({key, value["friendId"].get<std::string>(), seen->second.since});
+        } else if (entry.waits && !answered_.count(key)) {
+            waiting.push_back({key, entry.friendId, entry.since});
+        }
     }
     for (const auto& key : remove) {
-        seen_.erase(key);
-        ++entriesRemoved_;
+        // Marked first: on a store that applies it at once, the removal erases the entry.
+        Entry& entry = queue_[key];
+        entry.removing = true;
+        entry.since = now;
         database_->Set(std::string(kQueuePath) + "/" + key, "null");
     }
 
@@ -131,8 +146,8 @@ void Matchmaker::ServeOnce() {
             if (!match)
                 continue;
             paired[i] = paired[j] = true;
-            answered_[a.key] = queue[a.key].dump();
-            answered_[b.key] = queue[b.key].dump();
+            answered_[a.key] = queue_[a.key].json;
+            answered_[b.key] = queue_[b.key].json;
             CreateGame(a.key, b.key);
             ++games;
             break;

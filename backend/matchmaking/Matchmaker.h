@@ -26,9 +26,10 @@
 // An entry is paired once: until it changes, an entry this service answered is not paired again,
 // even while its answer is still on the way back from a store that applies writes later.
 //
-// Running: the service listens to "matchmaking" and serves every change of the queue on the
-// thread that made it, with the database locked, so pairing is atomic with respect to other
-// writers and answers are in the database before that write returns. Entries only grow old while
+// Running: the service follows the children of "matchmaking" (added, changed, removed: one entry's
+// change costs the same however long the queue) and serves every change of the queue on the thread
+// that made it, with the database locked, so pairing is atomic with respect to other writers and
+// answers are in the database before that write returns. Entries only grow old while
 // nothing changes, so a host calls Sweep() now and then (a server on a timer); without it a stale
 // entry is removed at the next change of the queue, before any pairing. Thread-safe.
 #include <atomic>
@@ -37,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/database/Database.h"
 
@@ -75,11 +77,17 @@ class Matchmaker {
     MatchmakerStats Stats() const;
 
   private:
-    struct Seen {
-        double since = 0;
+    // One queue entry as the service last saw it.
+    struct Entry {
         std::string json;
+        double since = 0;       // when it took this form
+        bool waits = false;     // an object with a text friendId
+        bool answered = false;  // a game ID
+        bool removing = false;  // this service removed it (since: then); its removal may still be on its way
+        std::string friendId;
     };
     Matchmaker(std::shared_ptr<Database> database, MatchmakerOptions options);
+    void OnEntry(const DatabaseEvent& event);
     // Under the database lock. A pass that writes serves the queue again (its own writes come
     // back as changes); a nested call only asks for that.
     void Serve();
@@ -89,9 +97,10 @@ class Matchmaker {
 
     std::shared_ptr<Database> database_;
     MatchmakerOptions options_;
-    ListenerId listener_ = 0;
-    // Guarded by the database lock (every pass runs under it).
-    std::map<std::string, Seen> seen_;
+    std::vector<ListenerId> listeners_;
+    bool started_ = false;  // every entry there at the start is known
+    // Guarded by the database lock (every event and pass runs under it).
+    std::map<std::string, Entry> queue_;
     // Entries this service answered, as they stood: on a store that applies writes once they come
     // back (a shared one), the entry still reads as waiting until its answer arrives, and must not
     // be paired a second time meanwhile.

@@ -128,7 +128,8 @@ class Player {
                  std::to_string(serverIndex_ + 1) + ": " + what);
         return false;
     }
-    bool Write(const char* method, const std::string& path, const std::string& body, std::string* answer = nullptr) {
+    bool Write(const char* method, const std::string& path, const std::string& body,
+               std::string* answer = nullptr) {
         std::string text;
         int status = api_.Request(method, Path("game", path), body, token_, Deadline(), &text);
         if (status != 200)
@@ -154,7 +155,8 @@ class Player {
         return body.is_object() && body.contains("data") ? body["data"] : json(json::value_t::discarded);
     }
     // Streams `path` until `done` holds for its value.
-    bool Watch(const std::string& path, const std::function<bool(const json&)>& done, const std::string& what) {
+    bool Watch(const std::string& path, const std::function<bool(const json&)>& done,
+               const std::string& what) {
         LoopbackConnection stream(server_);
         if (!stream.OpenStream(Path("game", path), token_, Deadline()))
             return Fail(what + ": " + stream.Error());
@@ -171,7 +173,8 @@ class Player {
                 return true;
             last = value.dump().substr(0, 300);
         }
-        return Fail(what + ": " + (stream.TimedOut() ? "not in time, the last value seen: " + last : stream.Error()));
+        return Fail(what + ": " +
+                    (stream.TimedOut() ? "not in time, the last value seen: " + last : stream.Error()));
     }
 
     bool SignIn() {
@@ -264,7 +267,8 @@ class Player {
         if (!info.is_object() || info.value("gameId", "") != gameId || !ids.is_array() || ids.size() != 2 ||
             !ids[0].is_string() || !ids[1].is_string() || ids[0] == ids[1] ||
             (ids[0] != uid_ && ids[1] != uid_))
-            return Fail("the descriptor of " + gameId + " does not describe this player's game: " + info.dump());
+            return Fail("the descriptor of " + gameId +
+                        " does not describe this player's game: " + info.dump());
         const int me = ids[0] == uid_ ? 0 : 1;
         const std::string opponent = ids[1 - me].get<std::string>();
         {
@@ -276,15 +280,20 @@ class Player {
         }
 
         // Cards.
-        json card = {{"Name", "Load" + std::to_string(index_)}, {"Country", "FR"}, {"FBID", ""}, {"ProfilePicLink", ""}};
-        if (!Write("PUT", game + "/state/" + uid_, "1") || !Write("PUT", game + "/PlayerInfo/" + uid_, card.dump()))
+        json card = {{"Name", "Load" + std::to_string(index_)},
+                     {"Country", "FR"},
+                     {"FBID", ""},
+                     {"ProfilePicLink", ""}};
+        if (!Write("PUT", game + "/state/" + uid_, "1") ||
+            !Write("PUT", game + "/PlayerInfo/" + uid_, card.dump()))
             return false;
         auto named = [&](const json& cards, const std::string& id) {
             return cards.is_object() && cards.contains(id) && cards[id].is_object() &&
                    !cards[id].value("Name", "").empty();
         };
-        if (!Watch(game + "/PlayerInfo", [&](const json& v) { return named(v, uid_) && named(v, opponent); },
-                   "both cards"))
+        if (!Watch(
+                game + "/PlayerInfo", [&](const json& v) { return named(v, uid_) && named(v, opponent); },
+                "both cards"))
             return false;
 
         // The quiz, pushed by the player the turn names.
@@ -408,7 +417,8 @@ LoadResult RunLoad(const LoadOptions& options) {
     shared.result.servers = static_cast<int>(options.servers.size());
     if (shared.bank.size() < kAnswers) {
         shared.result.errors = 1;
-        shared.result.firstErrors.push_back("no question bank of at least seven questions in " + options.questionBank);
+        shared.result.firstErrors.push_back("no question bank of at least seven questions in " +
+                                            options.questionBank);
         return shared.result;
     }
     shared.timed = options.seconds > 0;
@@ -419,7 +429,8 @@ LoadResult RunLoad(const LoadOptions& options) {
     // The clock starts once everyone signed in; the players enter the queue at that moment.
     shared.signedIn.wait();
     shared.start = Clock::now();
-    shared.end = shared.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+    shared.end = shared.start +
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
     for (auto& t : threads)
         t.join();
 

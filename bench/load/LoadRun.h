@@ -39,14 +39,14 @@ struct Latencies {
 struct LoadResult {
     int players = 0;
     int servers = 0;
-    double seconds = 0;    // from the moment all enter the queue to the end of the last match
+    double seconds = 0;  // from the moment all enter the queue to the end of the last match
     uint64_t matches = 0;
     uint64_t matchesAcross = 0;  // those whose two players were on different servers
-    Latencies answers;     // every answer, write to the opponent's event
-    Latencies crossServer;  // those whose writer and reader were on different servers
+    Latencies answers;           // every answer, write to the opponent's event
+    Latencies crossServer;       // those whose writer and reader were on different servers
     uint64_t errors = 0;
     std::vector<std::string> firstErrors;  // the first few, for the report
-    uint64_t withdrawn = 0;  // left the queue unpaired at the end of a timed run
+    uint64_t withdrawn = 0;                // left the queue unpaired at the end of a timed run
     // Pairing, one match each: game ID -> the players who were given it.
     std::map<std::string, std::vector<std::string>> games;
     std::map<std::string, std::string> opponents;  // uid -> the opponent its descriptor named

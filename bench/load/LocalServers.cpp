@@ -71,7 +71,8 @@ PostgresCluster::~PostgresCluster() {
 std::string PostgresCluster::FreshDatabase(const std::string& name, std::string* error) {
     const size_t at = url_.find("/postgres?");
     if (at == std::string::npos) {
-        *error = "the cluster URL does not name its \"postgres\" database: expected postgresql:///postgres?...";
+        *error =
+            "the cluster URL does not name its \"postgres\" database: expected postgresql:///postgres?...";
         return {};
     }
     backend::PgConnection admin;
@@ -89,8 +90,8 @@ long PostgresCluster::GamesCreated(const std::string& url, std::string* error) {
     backend::PgConnection db;
     if (!db.Open(url, error))
         return -1;
-    backend::PgRows rows =
-        db.Run("SELECT count(*) FROM bv_leaves WHERE instance = $1 AND path LIKE $2", {"game", "games/%/gameInfo/gameId"});
+    backend::PgRows rows = db.Run("SELECT count(*) FROM bv_leaves WHERE instance = $1 AND path LIKE $2",
+                                  {"game", "games/%/gameInfo/gameId"});
     if (!rows.ok || rows.rows.empty() || !rows.rows[0][0]) {
         *error = rows.error;
         return -1;
@@ -98,8 +99,9 @@ long PostgresCluster::GamesCreated(const std::string& url, std::string* error) {
     return std::stol(*rows.rows[0][0]);
 }
 
-std::unique_ptr<LocalServers> LocalServers::Start(const std::string& binary, int count, const std::string& store,
-                                                  const std::string& work, std::string* error) {
+std::unique_ptr<LocalServers> LocalServers::Start(const std::string& binary, int count,
+                                                  const std::string& store, const std::string& work,
+                                                  std::string* error) {
     std::unique_ptr<LocalServers> servers(new LocalServers());
     const std::string settings = work + "/settings.json";
     // No access log: the load generator measures the servers, not the writing of their logs.
@@ -118,8 +120,8 @@ std::unique_ptr<LocalServers> LocalServers::Start(const std::string& binary, int
             int log = ::open((data + ".log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
             if (log >= 0)
                 dup2(log, 2);
-            std::vector<std::string> argv = {binary,   "--listen",   "127.0.0.1:0", "--data-dir",
-                                             data,     "--settings", settings};
+            std::vector<std::string> argv = {binary, "--listen",   "127.0.0.1:0", "--data-dir",
+                                             data,   "--settings", settings};
             if (!store.empty()) {
                 argv.push_back("--store");
                 argv.push_back(store);

@@ -103,7 +103,8 @@ int LoopbackConnection::Request(const std::string& method, const std::string& pa
     std::string request = method + " " + path + " HTTP/1.1\r\nHost: loopback\r\n";
     if (!token.empty())
         request += "Authorization: Bearer " + token + "\r\n";
-    request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    request +=
+        "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     request += body;
     if (!Send(request))
         return 0;

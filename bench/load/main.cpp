@@ -44,16 +44,19 @@ std::string LoadAverage() {
 
 void Report(const LoadResult& r) {
     std::printf(
-        "%d players on %d server%s: %llu matches (%llu across servers) in %.1f s, %.1f matches a second; an answer "
-        "to the opponent's event: p50 %.2f ms, p99 %.2f ms (%zu answers), across servers p50 %.2f ms, p99 %.2f ms "
+        "%d players on %d server%s: %llu matches (%llu across servers) in %.1f s, %.1f matches a second; an "
+        "answer "
+        "to the opponent's event: p50 %.2f ms, p99 %.2f ms (%zu answers), across servers p50 %.2f ms, p99 "
+        "%.2f ms "
         "(%zu); errors %llu",
         r.players, r.servers, r.servers == 1 ? "" : "s", static_cast<unsigned long long>(r.matches),
-        static_cast<unsigned long long>(r.matchesAcross), r.seconds,
-        r.MatchesPerSecond(), r.answers.Percentile(0.5), r.answers.Percentile(0.99), r.answers.ms.size(),
+        static_cast<unsigned long long>(r.matchesAcross), r.seconds, r.MatchesPerSecond(),
+        r.answers.Percentile(0.5), r.answers.Percentile(0.99), r.answers.ms.size(),
         r.crossServer.Percentile(0.5), r.crossServer.Percentile(0.99), r.crossServer.ms.size(),
         static_cast<unsigned long long>(r.errors));
     if (r.withdrawn)
-        std::printf(", %llu left the queue unpaired at the end", static_cast<unsigned long long>(r.withdrawn));
+        std::printf(", %llu left the queue unpaired at the end",
+                    static_cast<unsigned long long>(r.withdrawn));
     std::printf(" (load average %s)\n", LoadAverage().c_str());
     for (const auto& e : r.firstErrors)
         std::printf("  error: %s\n", e.c_str());
@@ -96,13 +99,14 @@ bool RunOnServers(const Setup& setup, PostgresCluster& cluster, int count, int p
         std::string wrong = CheckPairing(*result);
         long stored = PostgresCluster::GamesCreated(url, &error);
         if (wrong.empty() && stored != players / 2)
-            wrong = "the store holds " + std::to_string(stored) + " games, not " + std::to_string(players / 2) +
-                    (stored < 0 ? ": " + error : "");
+            wrong = "the store holds " + std::to_string(stored) + " games, not " +
+                    std::to_string(players / 2) + (stored < 0 ? ": " + error : "");
         if (!wrong.empty()) {
             std::printf("pairing: %s\n", wrong.c_str());
             return false;
         }
-        std::printf("pairing: %d matches, every player paired exactly once, nobody left waiting\n", players / 2);
+        std::printf("pairing: %d matches, every player paired exactly once, nobody left waiting\n",
+                    players / 2);
     }
     return result->errors == 0;
 }
@@ -116,20 +120,24 @@ int Compare(const Setup& setup, PostgresCluster& cluster, const std::string& wor
     // Two players alone, one on each server: every answer crosses from one server to the other.
     ok = RunOnServers(setup, cluster, 2, 2, 3, work, "probe", &probe) && ok;
     auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-    const double throughput = one.MatchesPerSecond() > 0 ? two.MatchesPerSecond() / one.MatchesPerSecond() : 0;
+    const double throughput =
+        one.MatchesPerSecond() > 0 ? two.MatchesPerSecond() / one.MatchesPerSecond() : 0;
     const double p99One = one.answers.Percentile(0.99), p99Two = two.answers.Percentile(0.99);
     const double p99 = p99One > 0 ? p99Two / p99One : 0;
-    std::printf("two servers / one server: %.2fx the matches a second (budget: at least 1.5x) %s; p99 %.2fx "
-                "(budget: the same, at most 1.0x) %s\n",
-                throughput, verdict(throughput >= 1.5), p99, verdict(p99 <= 1.0));
+    std::printf(
+        "two servers / one server: %.2fx the matches a second (budget: at least 1.5x) %s; p99 %.2fx "
+        "(budget: the same, at most 1.0x) %s\n",
+        throughput, verdict(throughput >= 1.5), p99, verdict(p99 <= 1.0));
     const double p50Cross = probe.crossServer.Percentile(0.5), p99Cross = probe.crossServer.Percentile(0.99);
-    std::printf("a write on server 1 to the event on server 2: p50 %.2f ms (budget: under 2 ms) %s, p99 %.2f ms "
-                "(budget: under 10 ms) %s, %zu answers; under the load of %d players: p50 %.2f ms, p99 %.2f ms\n",
-                p50Cross, verdict(p50Cross < 2), p99Cross, verdict(p99Cross < 10), probe.crossServer.ms.size(),
-                players, two.crossServer.Percentile(0.5), two.crossServer.Percentile(0.99));
-    std::printf("%d players finishing their matches: %llu errors on one server, %llu on two (budget: none) %s\n",
-                players, static_cast<unsigned long long>(one.errors), static_cast<unsigned long long>(two.errors),
-                verdict(one.errors == 0 && two.errors == 0));
+    std::printf(
+        "a write on server 1 to the event on server 2: p50 %.2f ms (budget: under 2 ms) %s, p99 %.2f ms "
+        "(budget: under 10 ms) %s, %zu answers; under the load of %d players: p50 %.2f ms, p99 %.2f ms\n",
+        p50Cross, verdict(p50Cross < 2), p99Cross, verdict(p99Cross < 10), probe.crossServer.ms.size(),
+        players, two.crossServer.Percentile(0.5), two.crossServer.Percentile(0.99));
+    std::printf(
+        "%d players finishing their matches: %llu errors on one server, %llu on two (budget: none) %s\n",
+        players, static_cast<unsigned long long>(one.errors), static_cast<unsigned long long>(two.errors),
+        verdict(one.errors == 0 && two.errors == 0));
     return ok ? 0 : 1;
 }
 
@@ -184,8 +192,9 @@ int main(int argc, char** argv) {
     }
     if (setup.load.players < 2 || setup.load.players % 2 || setup.servers < 1 ||
         (setup.server.empty() == setup.addresses.empty()) || (compare && setup.server.empty())) {
-        std::fprintf(stderr, "bv_match_load: an even number of players (at least 2) and either --server or "
-                             "--address (--compare starts its own servers)\n%s",
+        std::fprintf(stderr,
+                     "bv_match_load: an even number of players (at least 2) and either --server or "
+                     "--address (--compare starts its own servers)\n%s",
                      kUsage);
         return 2;
     }
@@ -226,8 +235,8 @@ int main(int argc, char** argv) {
             status = Compare(setup, *cluster, work);
         } else {
             LoadResult result;
-            status = RunOnServers(setup, *cluster, setup.servers, setup.load.players, setup.load.seconds, work,
-                                  "run", &result)
+            status = RunOnServers(setup, *cluster, setup.servers, setup.load.players, setup.load.seconds,
+                                  work, "run", &result)
                          ? 0
                          : 1;
         }

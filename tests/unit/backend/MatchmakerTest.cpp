@@ -190,7 +190,7 @@ TEST(Matchmaker, AWaitingClientHearsItsAnswerAndNoPassRunsAfterTheServiceStops) 
         auto matchmaker = Matchmaker::Start(db);
         db->Set("matchmaking/a", kAnyone);
         db->Set("matchmaking/b", kAnyone);
-        EXPECT_EQ(db->ListenerCount(), 2u);
+        EXPECT_EQ(db->ListenerCount(), 4u);  // this one and the service's: children added, changed, removed
     }
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[0], "missing");
