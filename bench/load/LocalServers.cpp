@@ -106,6 +106,21 @@ std::unique_ptr<LocalServers> LocalServers::Start(const std::string& binary, int
     const std::string settings = work + "/settings.json";
     // No access log: the load generator measures the servers, not the writing of their logs.
     std::ofstream(settings) << R"({"access_log": "", "limits": {"max_streams_per_client": 100000}})";
+    // Servers of one store share the key their credentials are signed with.
+    const std::string key = work + "/signing.key";
+    {
+        std::ifstream random("/dev/urandom", std::ios::binary);
+        char bytes[32];
+        random.read(bytes, sizeof bytes);
+        int fd = ::open(key.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || !random || ::write(fd, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes)) {
+            *error = "cannot write the signing key " + key;
+            if (fd >= 0)
+                ::close(fd);
+            return nullptr;
+        }
+        ::close(fd);
+    }
     for (int i = 0; i < count; ++i) {
         const std::string data = work + "/server" + std::to_string(i + 1);
         std::filesystem::create_directories(data);
@@ -123,8 +138,7 @@ std::unique_ptr<LocalServers> LocalServers::Start(const std::string& binary, int
             std::vector<std::string> argv = {binary, "--listen",   "127.0.0.1:0", "--data-dir",
                                              data,   "--settings", settings};
             if (!store.empty()) {
-                argv.push_back("--store");
-                argv.push_back(store);
+                argv.insert(argv.end(), {"--store", store, "--signing-key-file", key});
             }
             std::vector<char*> args;
             for (const auto& a : argv)
@@ -135,10 +149,17 @@ std::unique_ptr<LocalServers> LocalServers::Start(const std::string& binary, int
         }
         close(out[1]);
         servers->pids_.push_back(pid);
-        std::string banner;
+        // The banner, after whatever the server says first.
+        std::string banner, line;
         char ch;
-        while (read(out[0], &ch, 1) == 1 && ch != '\n')
-            banner.push_back(ch);
+        while (banner.empty() && read(out[0], &ch, 1) == 1) {
+            if (ch != '\n')
+                line.push_back(ch);
+            else if (line.find("listening on") != std::string::npos)
+                banner = line;
+            else
+                line.clear();
+        }
         close(out[0]);
         // "brainvoy-server listening on http://127.0.0.1:PORT"
         const std::string prefix = "listening on http://";

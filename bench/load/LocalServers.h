@@ -1,6 +1,7 @@
 #pragma once
 // What the load generator plays against when it is given no addresses: brainvoy-server processes it
-// starts on loopback (each with its own data folder), all sharing one fresh PostgreSQL database.
+// starts on loopback (each with its own data folder), all sharing one fresh PostgreSQL database and
+// one signing key.
 //
 // The PostgreSQL side is a cluster: one named by its URL (the "postgres" database's), or a
 // throw-away one started with scripts/pg-test-cluster and stopped again at the end. Each set of
