@@ -20,6 +20,83 @@ uint64_t ToSequence(const std::optional<std::string>& text) {
     return text ? std::stoull(*text) : 0;
 }
 
+// The statements of one batch, a fixed few however many writes it holds, run in one round trip.
+// Sequence numbers are the head's new value counted back, so no statement waits for the head's
+// answer. The leaves: every write removes its old subtree and any ancestor that was a leaf (it
+// becomes an object), then adds its own; done for the whole batch at once, all removals first, a
+// leaf an earlier write of the batch added and a later one removes is never added. Removals look up
+// each range and key on the primary key (a subquery the planner cannot fold into a join, which would
+// read the whole instance), so their cost does not grow with the instance.
+std::vector<PgConnection::Statement> BatchStatements(const std::vector<SharedWrite>& batch, size_t writes) {
+    nlohmann::json changes = nlohmann::json::array(), roots = nlohmann::json::array(),
+                   ranges = nlohmann::json::array(), keys = nlohmann::json::array();
+    std::map<std::pair<std::string, std::string>, const std::string*> added;  // (instance, path) -> value
+    size_t later = writes;  // writes of the batch from this one on
+    for (const SharedWrite& w : batch) {
+        if (w.barrier)
+            continue;
+        changes.push_back(
+            {{"back", --later}, {"instance", w.instance}, {"path", w.path}, {"value", w.value}});
+        if (w.path.empty()) {
+            roots.push_back(w.instance);
+            for (auto it = added.lower_bound({w.instance, ""});
+                 it != added.end() && it->first.first == w.instance;)
+                it = added.erase(it);
+        } else {
+            const std::string below = w.path + "/", after = w.path + "0";  // '0' follows '/'
+            ranges.push_back({{"instance", w.instance}, {"lo", below}, {"hi", after}});
+            for (auto it = added.lower_bound({w.instance, below});
+                 it != added.end() && it->first.first == w.instance && it->first.second < after;)
+                it = added.erase(it);
+            for (size_t slash = w.path.find('/');; slash = w.path.find('/', slash + 1)) {
+                std::string key = w.path.substr(0, slash);
+                added.erase({w.instance, key});
+                keys.push_back({{"instance", w.instance}, {"path", std::move(key)}});
+                if (slash == std::string::npos)
+                    break;
+            }
+        }
+        for (const auto& [path, value] : w.leaves)
+            added[{w.instance, path}] = &value;
+    }
+    nlohmann::json leaves = nlohmann::json::array();
+    for (const auto& [at, value] : added)
+        leaves.push_back({{"instance", at.first}, {"path", at.second}, {"value", *value}});
+
+    std::vector<PgConnection::Statement> statements;
+    statements.push_back({"BEGIN", {}});
+    statements.push_back({"UPDATE bv_head SET seq = seq + $1 RETURNING seq", {std::to_string(writes)}});
+    statements.push_back(
+        {"INSERT INTO bv_changes(seq, instance, path, value) SELECT h.seq - c.back, c.instance, "
+         "c.path, c.value FROM bv_head h, jsonb_to_recordset($1::jsonb) AS c(back bigint, "
+         "instance text, path text, value text)",
+         {changes.dump()}});
+    if (!roots.empty())
+        statements.push_back(
+            {"DELETE FROM bv_leaves l USING jsonb_array_elements_text($1::jsonb) AS r(instance) "
+             "WHERE l.instance = r.instance",
+             {roots.dump()}});
+    if (!ranges.empty())
+        statements.push_back(
+            {"DELETE FROM bv_leaves WHERE ctid = ANY(ARRAY(SELECT b.ctid FROM "
+             "jsonb_to_recordset($1::jsonb) AS r(instance text, lo text, hi text), LATERAL (SELECT "
+             "ctid FROM bv_leaves WHERE instance = r.instance AND path >= r.lo AND path < r.hi "
+             "OFFSET 0) AS b))",
+             {ranges.dump()}});
+    if (!keys.empty())
+        statements.push_back(
+            {"DELETE FROM bv_leaves WHERE ctid = ANY(ARRAY(SELECT b.ctid FROM "
+             "jsonb_to_recordset($1::jsonb) AS r(instance text, path text), LATERAL (SELECT ctid "
+             "FROM bv_leaves WHERE instance = r.instance AND path = r.path OFFSET 0) AS b))",
+             {keys.dump()}});
+    if (!leaves.empty())
+        statements.push_back(
+            {"INSERT INTO bv_leaves(instance, path, value) SELECT instance, path, value FROM "
+             "jsonb_to_recordset($1::jsonb) AS r(instance text, path text, value text)",
+             {leaves.dump()}});
+    return statements;
+}
+
 }  // namespace
 
 std::shared_ptr<SharedStore> SharedStore::Open(const std::string& url, std::string* error) {
@@ -160,41 +237,7 @@ void SharedStore::CommitBatch(std::vector<SharedWrite>& batch) {
     bool ok = true;
     std::vector<uint64_t> sequences(batch.size(), 0);
     if (writes > 0) {
-        // The whole batch goes in one round trip; its sequence numbers are the head's new value
-        // counted back, so no statement waits for the head's answer.
-        std::vector<PgConnection::Statement> statements;
-        statements.push_back({"BEGIN", {}});
-        statements.push_back({"UPDATE bv_head SET seq = seq + $1 RETURNING seq", {std::to_string(writes)}});
-        size_t later = writes;  // writes of the batch from this one on
-        for (const SharedWrite& w : batch) {
-            if (w.barrier)
-                continue;
-            statements.push_back(
-                {"INSERT INTO bv_changes(seq, instance, path, value) SELECT seq - $1, $2, $3, $4 "
-                 "FROM bv_head",
-                 {std::to_string(--later), w.instance, w.path, w.value}});
-            // The old subtree, and any ancestor that was a leaf (it becomes an object).
-            if (w.path.empty())
-                statements.push_back({"DELETE FROM bv_leaves WHERE instance = $1", {w.instance}});
-            else
-                // Two ranges of the primary key (the subtree; the path and its ancestors), so the
-                // cost does not grow with the instance.
-                statements.push_back(
-                    {"DELETE FROM bv_leaves WHERE instance = $1 AND ((path >= $3 AND path < $4) OR "
-                     "path = ANY(ARRAY(SELECT array_to_string((string_to_array($2, '/'))[1:n], '/') "
-                     "FROM generate_series(1, cardinality(string_to_array($2, '/'))) AS n)))",
-                     {w.instance, w.path, w.path + "/", w.path + "0"}});
-            if (!w.leaves.empty()) {
-                nlohmann::json rows = nlohmann::json::object();
-                for (const auto& [path, value] : w.leaves)
-                    rows[path] = value;
-                statements.push_back(
-                    {"INSERT INTO bv_leaves(instance, path, value) SELECT $1, key, value FROM "
-                     "jsonb_each_text($2::jsonb)",
-                     {w.instance, rows.dump()}});
-            }
-        }
-        std::vector<PgRows> results = writer_.RunAll(statements);
+        std::vector<PgRows> results = writer_.RunAll(BatchStatements(batch, writes));
         for (const PgRows& r : results) {
             if (!r.ok) {
                 ok = false;

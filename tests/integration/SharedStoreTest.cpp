@@ -65,6 +65,25 @@ class SharedStoreTest : public ::testing::Test {
         }));
         ASSERT_TRUE(result->ok) << result->message;
     }
+    // The writes go in without waiting for each other, so the store commits them in one batch
+    // (or few).
+    static void SetAllAndWait(Database& db, const std::vector<std::pair<std::string, std::string>>& writes) {
+        std::mutex m;
+        size_t done = 0;
+        std::vector<std::string> errors;
+        for (const auto& [path, json] : writes)
+            db.Set(path, json, [&](const Status& s) {
+                std::lock_guard lock(m);
+                ++done;
+                if (!s.ok)
+                    errors.push_back(s.message);
+            });
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard lock(m);
+            return done == writes.size();
+        }));
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
 
     PgConnection admin;
     std::string url;
@@ -138,21 +157,28 @@ TEST_F(SharedStoreTest, AServerStartedLaterLoadsTheTreeTheWritesLeft) {
         {{{"s/x", "1"}, {"s", R"({"x":null})"}}, "s", ""},
         {{{"", R"({"root":{"k":"v"}})"}, {"root/k", "\"w\""}}, "", R"({"root":{"k":"w"}})"},
     };
-    for (const auto& c : cases) {
-        {
-            auto store = OpenStore();
-            auto db = OpenInstance(store, "profile");
-            for (const auto& [path, json] : c.writes)
-                SetAndWait(*db, path, json);
-            EXPECT_EQ(db->Get(c.path).snapshot.json, c.expected) << "live, at " << c.path;
+    for (bool together : {false, true}) {
+        for (const auto& c : cases) {
+            {
+                auto store = OpenStore();
+                auto db = OpenInstance(store, "profile");
+                if (together)
+                    SetAllAndWait(*db, c.writes);
+                else
+                    for (const auto& [path, json] : c.writes)
+                        SetAndWait(*db, path, json);
+                EXPECT_EQ(db->Get(c.path).snapshot.json, c.expected) << "live, at " << c.path;
+            }
+            auto restarted = OpenStore();
+            auto db = OpenInstance(restarted, "profile");
+            ReadResult read = db->Get(c.path);
+            EXPECT_EQ(read.snapshot.exists, !c.expected.empty())
+                << c.path << (together ? " (one batch)" : "");
+            EXPECT_EQ(read.snapshot.json, c.expected)
+                << "loaded, at " << c.path << (together ? " (one batch)" : "");
+            // Instances are apart: the same path elsewhere holds nothing.
+            EXPECT_FALSE(OpenInstance(restarted, "leader")->Get(c.path).snapshot.exists);
         }
-        auto restarted = OpenStore();
-        auto db = OpenInstance(restarted, "profile");
-        ReadResult read = db->Get(c.path);
-        EXPECT_EQ(read.snapshot.exists, !c.expected.empty()) << c.path;
-        EXPECT_EQ(read.snapshot.json, c.expected) << "loaded, at " << c.path;
-        // Instances are apart: the same path elsewhere holds nothing.
-        EXPECT_FALSE(OpenInstance(restarted, "leader")->Get(c.path).snapshot.exists);
     }
 }
 
