@@ -17,6 +17,7 @@
 #include "engine/Device.h"
 #include "engine/DeviceClock.h"
 #include "engine/Engine.h"
+#include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
@@ -74,25 +75,26 @@ class Match {
     }
 
     // From the hub's one-against-one mode to the result of the rematch, answering each question
-    // as soon as it takes picks; frames are stepped as fast as they go.
-    bool PlayBotMatch() {
+    // as soon as it takes picks; frames are stepped as fast as they go. Empty when every step
+    // happened, otherwise the step that did not.
+    std::string PlayBotMatch() {
         LevelManager::instance->LoadLevel("02_MatchMaking");
         Run(0.5);
         if (!Tap("ChallangeBtn"))
-            return false;
+            return "no ChallangeBtn to tap";
         for (int game = 0; game < 2; ++game) {
             for (int question = 0; question < 7; ++question) {
                 if (!Run(30, [&] { return Panel() && Panel()->AcceptsAnswers(); }))
-                    return false;
+                    return Stalled(game, question);
                 Panel()->Options[(question + game) % 4]->Click();
             }
             if (!Run(30, [&] { return engine_->ActiveSceneName() == "09_MultiGameOver"; }))
-                return false;
+                return Stalled(game, -1);
             Run(1);
             if (game == 0 && !Tap("RevengeBtn"))
-                return false;
+                return "no RevengeBtn to tap";
         }
-        return true;
+        return {};
     }
 
     // Pairs the guest with the scripted opponent and plays up to the first question; false when a
@@ -145,7 +147,20 @@ class Match {
         return button && button->Click();
     }
 
+    // Wall time spent letting picture loads finish before a frame.
+    std::chrono::steady_clock::duration workerWait{};
+
   private:
+    // What did not happen within 30 s: a question taking picks, or (question < 0) the result.
+    std::string Stalled(int game, int question) {
+        std::string what = "game ";
+        what += std::to_string(game + 1);
+        what += question < 0 ? std::string(": the result did not show")
+                             : ": question " + std::to_string(question + 1) + " took no pick";
+        what += " within 30 s (scene ";
+        what += engine_->ActiveSceneName();
+        return what + ")";
+    }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
             if (db_)
@@ -154,12 +169,17 @@ class Match {
             Frame();
         }
     }
-    // Frames without pause until `done` holds, at most `seconds` of game time.
+    // Frames without pause until `done` holds, at most `seconds` of game time. Pictures load on
+    // worker threads in real time; each frame first lets every transfer asked for so far finish,
+    // so virtual time never runs past one, however loaded the machine.
     template <class Done>
     bool Run(double seconds, Done done) {
         for (int i = 0; i < seconds * 60; ++i) {
             if (done())
                 return true;
+            auto waitStart = std::chrono::steady_clock::now();
+            bv::HttpClient::WaitIdle(std::chrono::seconds(10));
+            workerWait += std::chrono::steady_clock::now() - waitStart;
             Frame();
         }
         return done();
@@ -239,19 +259,24 @@ BENCHMARK(BM_OpponentAnswerReachesThePanel)->Unit(benchmark::kMillisecond)->Iter
 // questions, the result screen, one rematch the bot accepts, its seven questions and the second
 // result. Budget: under 300 ms of wall time (the start-up and sign-in before it are not counted).
 void BM_BotMatch(benchmark::State& state) {
+    std::chrono::steady_clock::duration waited{};
     for (auto _ : state) {
         state.PauseTiming();
         auto match = std::make_unique<Match>();
         bool ready = match->SignIn();
         state.ResumeTiming();
-        if (!ready || !match->PlayBotMatch()) {
-            state.SkipWithError("the bot match did not reach its second result");
+        std::string stalled = ready ? match->PlayBotMatch() : "the guest did not sign in";
+        if (!stalled.empty()) {
+            state.SkipWithError(("the bot match did not reach its second result: " + stalled).c_str());
             return;
         }
         state.PauseTiming();
+        waited += match->workerWait;
         match.reset();
         state.ResumeTiming();
     }
+    state.counters["worker_wait_ms"] =
+        std::chrono::duration<double, std::milli>(waited).count() / static_cast<double>(state.iterations());
     state.counters["budget_ms"] = 300;
 }
 BENCHMARK(BM_BotMatch)->Unit(benchmark::kMillisecond)->Iterations(3);

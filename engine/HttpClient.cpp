@@ -227,6 +227,11 @@ class Pool {
         wake_.notify_one();
     }
 
+    bool WaitIdle(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, limit, [this] { return jobs_.empty() && running_ == 0; });
+    }
+
     void Stop() {
         std::vector<std::thread> workers;
         std::deque<Job> abandoned;
@@ -244,6 +249,7 @@ class Pool {
             outcome.error = job.method + " " + SafeUrl(job.url) + " failed: HTTP client stopped";
             Deliver(std::move(job), std::move(outcome));
         }
+        idle_.notify_all();
     }
 
   private:
@@ -258,6 +264,7 @@ class Pool {
                     break;
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
+                ++running_;
             }
             HttpOutcome outcome;
             if (auto local = FindLocalHost(job.url)) {
@@ -294,6 +301,9 @@ class Pool {
                         job.method + " " + SafeUrl(job.url) + " failed: the picture could not be decoded";
             }
             Deliver(std::move(job), std::move(outcome));
+            std::lock_guard lock(mutex_);
+            if (--running_ == 0 && jobs_.empty())
+                idle_.notify_all();
         }
         if (curl != nullptr)
             curl_easy_cleanup(curl);
@@ -310,7 +320,9 @@ class Pool {
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<Job> jobs_;
+    int running_ = 0;  // jobs taken by a worker whose outcome is not posted yet
     std::vector<std::thread> workers_;
     std::atomic<bool> stop_{false};
 };
@@ -386,6 +398,10 @@ void HttpClient::UnregisterLocalHost(int id) {
 void HttpClient::SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total) {
     connectTimeoutMs = static_cast<long>(connect.count());
     totalTimeoutMs = static_cast<long>(total.count());
+}
+
+bool HttpClient::WaitIdle(std::chrono::milliseconds limit) {
+    return ThePool().WaitIdle(limit);
 }
 
 void HttpClient::Shutdown() {

@@ -104,6 +104,11 @@ class HttpClient {
 
     // Applies to transfers that start afterwards.
     static void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+    // Blocks until no transfer is queued or running, so every outcome is in the main-thread queue,
+    // or until `limit` has passed; true when idle. For a harness stepping virtual time: a transfer
+    // asked for in one frame then reaches the game in the next, on every run, however slow the
+    // worker was.
+    static bool WaitIdle(std::chrono::milliseconds limit);
     // Aborts running transfers, fails queued ones ("HTTP client stopped") and joins the workers.
     // Their outcomes still reach the main-thread queue. The next request starts the pool again.
     static void Shutdown();

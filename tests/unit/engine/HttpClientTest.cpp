@@ -331,6 +331,35 @@ TEST_F(HttpClientTest, ManyRequestsAtOnceAllComplete) {
     }
 }
 
+// A harness stepping virtual time waits for the workers instead of guessing how long they take:
+// once idle, every outcome is in the main-thread queue, however long the transfer took.
+TEST_F(HttpClientTest, WaitIdleReturnsOnceEveryOutcomeIsQueued) {
+    EXPECT_TRUE(HttpClient::WaitIdle(0ms));  // nothing asked: idle at once
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int host = HttpClient::RegisterLocalHost("https://held.brainvoy.local/", [&](const LocalHttpRequest&) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return released; });
+        return LocalHttpResponse{200, "let go"};
+    });
+    MainThreadQueue::Instance().Drain();
+    auto held = HttpClient::Get("https://held.brainvoy.local/a");
+    auto quick = HttpClient::Get(server_.Url("/hello"));
+    EXPECT_FALSE(HttpClient::WaitIdle(20ms));  // one transfer is still running
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(HttpClient::WaitIdle(60s));
+    HttpClient::UnregisterLocalHost(host);
+    MainThreadQueue::Instance().Drain();
+    ASSERT_TRUE(held->Done() && quick->Done());
+    EXPECT_EQ(held->Text(), "let go");
+    EXPECT_EQ(quick->Text(), "hello world");
+}
+
 TEST_F(HttpClientTest, ResAddressesReadShippedAssets) {
     test::TempDir dir;
     std::filesystem::create_directories(dir / "root/content");
