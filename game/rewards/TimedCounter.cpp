@@ -50,15 +50,20 @@ void TimedCounter::StoreNext() {
 void TimedCounter::Restore() {
     auto& store = bv::PreferenceStore::Current();
     int now = UnixTimestamp();
+    // Written only when something changed: each screen restores its counters, and an unchanged
+    // store needs no disk write.
+    bool changed = false;
     count_ = store.GetInt(countKey_, AbsenceMarker);
     if (count_ == AbsenceMarker) {
         count_ = cap_;
         store.SetInt(countKey_, count_);
+        changed = true;
     }
     next_ = store.GetInt(nextKey_, AbsenceMarker);
     if (next_ == AbsenceMarker) {
         next_ = Clamp32(static_cast<long long>(now) + interval_);
         store.SetInt(nextKey_, next_);
+        changed = true;
     }
     // Running the step (cap - count) times in a row adds one unit for every interval boundary
     // that has passed, until the cap: computed at once, so that a stored value far off (edited
@@ -76,7 +81,8 @@ void TimedCounter::Restore() {
             raised_();
         return;
     }
-    store.Flush();
+    if (changed)
+        store.Flush();
 }
 
 void TimedCounter::Regenerate() {

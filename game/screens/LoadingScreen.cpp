@@ -93,7 +93,9 @@ Node* BuildPassport(Node& parent, LoadingManager& manager) {
     return card;
 }
 
-Node* BuildClassicPanel(Node& area, LoadingManager& manager) {
+// `shown`: the panel of the mode being loaded. The others stay hidden for the whole screen, so
+// their maps (640 x 640 each) are not decoded; their discs keep the plain colour.
+Node* BuildClassicPanel(Node& area, LoadingManager& manager, bool shown) {
     Node* panel = area.CreateChild("CM_MapPanel");
     panel->transform.Stretch();
     Node* ribbon = Theme::MakeRibbon(*panel, "CM_Title", "CLASSIC MODE", 820);
@@ -104,7 +106,7 @@ Node* BuildClassicPanel(Node& area, LoadingManager& manager) {
     Node* map = mapFrame->CreateChild("Map");
     map->transform.Stretch();
     map->transform.sizeDelta = {-60, -60};
-    Picture(*map, "maps/europe", Theme::Blue, bv::Image::Shape::Circle);
+    Picture(*map, shown ? "maps/europe" : "", Theme::Blue, bv::Image::Shape::Circle);
     auto* figure = map->Add<bv::Figure>();
     figure->SetDesign("LoadingMap");
     manager.Map = figure;
@@ -115,7 +117,7 @@ Node* BuildClassicPanel(Node& area, LoadingManager& manager) {
     return panel;
 }
 
-Node* BuildRacePanel(Node& area, LoadingManager& manager) {
+Node* BuildRacePanel(Node& area, LoadingManager& manager, bool shown) {
     Node* panel = area.CreateChild("RAT_MapPanel");
     panel->transform.Stretch();
     Node* ribbon = Theme::MakeRibbon(*panel, "RAT_Title", "RACE AGAINST TIME", 860, true);
@@ -127,7 +129,8 @@ Node* BuildRacePanel(Node& area, LoadingManager& manager) {
         Vec2 spot{290 * std::cos(angle), 290 * std::sin(angle)};
         Node* map = Theme::Place(*ring->CreateChild(std::string("Map_") + kRaceMaps[i]), {0.5f, 0.5f}, spot,
                                  {220, 220});
-        Picture(*map, std::string("maps/") + kRaceMaps[i], Theme::Blue, bv::Image::Shape::Circle);
+        Picture(*map, shown ? std::string("maps/") + kRaceMaps[i] : "", Theme::Blue,
+                bv::Image::Shape::Circle);
         manager.FlyInParts.push_back(map);
     }
     Node* clockSpot = Theme::Place(*ring->CreateChild("ClockSpot"), {0.5f, 0.5f}, {0, 0}, {300, 300});
@@ -192,8 +195,10 @@ void Build(Node& canvas) {
         manager->Continents = GameManager::instance->QuizContinent;
 
     Node* area = Theme::Place(*canvas.CreateChild("MapArea"), {0.5f, 0}, {0, 640}, {1080, 1120});
-    manager->CM_MapPanel = BuildClassicPanel(*area, *manager);
-    manager->RAT_MapPanel = BuildRacePanel(*area, *manager);
+    const GameType mode =
+        GameManager::instance ? GameManager::instance->SelectedGameType : GameType::ClassicMode;
+    manager->CM_MapPanel = BuildClassicPanel(*area, *manager, mode == GameType::ClassicMode);
+    manager->RAT_MapPanel = BuildRacePanel(*area, *manager, mode == GameType::RaceAgainstTime);
     manager->MP_MapPanel = BuildMatchPanel(*area, *manager);
 
     bv::Text* category =
