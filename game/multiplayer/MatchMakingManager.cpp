@@ -20,6 +20,9 @@ MatchMakingManager* MatchMakingManager::Instance = nullptr;
 namespace {
 
 constexpr double kPictureStep = 0.15;
+// While nobody is found the opponent's flag turns with its picture: anyone, from anywhere.
+constexpr const char* kSearchFlags[] = {"BR", "JP", "FR", "IN", "NG", "DE",
+                                        "MX", "KR", "EG", "CA", "AU", "IT"};
 constexpr int kCountdownFrom = 10;
 
 void SetMusic(bool pause) {
@@ -28,12 +31,6 @@ void SetMusic(bool pause) {
 }
 
 }  // namespace
-
-void MatchMakingManager::SetFlag(bv::Image* flag, const std::string& country) {
-    std::string name = MultiplayerManager::FlagPicture(country);
-    if (flag && !name.empty())
-        flag->SetPicture(name);
-}
 
 void MatchMakingManager::OnEnable() {
     Instance = this;
@@ -45,7 +42,7 @@ void MatchMakingManager::OnEnable() {
         game->SelectedGameType = GameType::ChallangeMode;
         if (P1_Name)
             P1_Name->text = game->Player.Name.value_or("");
-        SetFlag(P1_Flag.Get(), game->Player.CountryCode.value_or(""));
+        MultiplayerManager::ShowFlag(P1_Flag.Get(), game->Player.CountryCode.value_or(""));
         if (P1_Pic && game->PlayerPic)
             P1_Pic->SetPicture(game->PlayerPic, "PlayerPic");
     }
@@ -205,12 +202,21 @@ bv::Task MatchMakingManager::OpponentTask() {
     } else {
         manager->JoinQueue("");
         std::vector<bv::PicturePtr> pictures = bv::Resources::LoadAllPictures("DummyPics/");
+        std::vector<std::pair<std::string, bv::PicturePtr>> flags;
+        for (const char* code : kSearchFlags)
+            if (std::string name = MultiplayerManager::FlagPicture(code); !name.empty())
+                if (bv::PicturePtr flag = bv::Resources::LoadPicture(name))
+                    flags.emplace_back(name, std::move(flag));
         size_t next = 0;
         do {
-            if (!pictures.empty() && P2_Pic) {
+            if (!pictures.empty() && P2_Pic)
                 P2_Pic->SetPicture(pictures[next % pictures.size()], "DummyPics");
-                ++next;
+            if (!flags.empty() && P2_Flag) {
+                const auto& [name, flag] = flags[next % flags.size()];
+                P2_Flag->SetPicture(flag, name);
+                P2_Flag->GetNode()->Parent()->SetActive(true);
             }
+            ++next;
             co_await bv::Seconds(kPictureStep);
         } while (manager && !manager->isReadyToPlay);
     }
@@ -222,7 +228,7 @@ bv::Task MatchMakingManager::OpponentTask() {
                 continue;
             if (P2_Name)
                 P2_Name->text = card.Name;
-            SetFlag(P2_Flag.Get(), card.Country);
+            MultiplayerManager::ShowFlag(P2_Flag.Get(), card.Country);
             if (P2_Pic) {
                 if (!card.ProfilePicLink.empty() && manager->OpponentPic)
                     P2_Pic->SetPicture(manager->OpponentPic, card.ProfilePicLink);
@@ -250,7 +256,7 @@ void MatchMakingManager::SetOpponentFlag(const std::string& name, const std::str
                                          const std::string&, const std::string&) {
     if (P2_Name)
         P2_Name->text = name;
-    SetFlag(P2_Flag.Get(), country);
+    MultiplayerManager::ShowFlag(P2_Flag.Get(), country);
 }
 
 void MatchMakingManager::OnClose() {

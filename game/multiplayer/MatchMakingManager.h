@@ -81,7 +81,6 @@ class MatchMakingManager : public bv::Behaviour {
     bv::Task OpponentTask();
     bv::Task CountdownTask();
     void ShowVS(bool withText);
-    static void SetFlag(bv::Image* flag, const std::string& country);
 
     std::string caption_;
     float leftButtonX_ = 0, rightButtonX_ = 0;

@@ -16,12 +16,6 @@ MultiplayerGameOver* MultiplayerGameOver::Instance = nullptr;
 
 namespace {
 
-void SetFlag(bv::Image* flag, const std::string& country) {
-    std::string name = MultiplayerManager::FlagPicture(country);
-    if (flag && !name.empty())
-        flag->SetPicture(name);
-}
-
 void SetStar(bv::Image* star, bool active, const bv::PicturePtr& picture) {
     if (!star)
         return;
@@ -78,14 +72,14 @@ void MultiplayerGameOver::ShowResult() {
     if (game) {
         if (P1_Name)
             P1_Name->text = game->Player.Name.value_or("");
-        SetFlag(P1_Flag.Get(), game->Player.CountryCode.value_or(""));
+        MultiplayerManager::ShowFlag(P1_Flag.Get(), game->Player.CountryCode.value_or(""));
         if (P1_Pic && game->PlayerPic)
             P1_Pic->SetPicture(game->PlayerPic, "PlayerPic");
     }
     if (const PlayerDetails* opponent = match->Opponent()) {
         if (P2_Name)
             P2_Name->text = opponent->Name;
-        SetFlag(P2_Flag.Get(), opponent->Country);
+        MultiplayerManager::ShowFlag(P2_Flag.Get(), opponent->Country);
         if (P2_Pic && match->OpponentPic)
             P2_Pic->SetPicture(match->OpponentPic, opponent->ProfilePicLink);
     }

@@ -9,6 +9,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/SingleInstance.h"
+#include "engine/UiComponents.h"
 #include "game/cloud/FBConnection.h"
 #include "game/cloud/JsonHelper.h"
 #include "game/core/GameManager.h"
@@ -76,6 +77,15 @@ std::string MultiplayerManager::FlagPicture(const std::string& country) {
         return {};
     std::string name = "flags/" + country;
     return bv::Resources::AssetPath(name).empty() ? std::string() : name;
+}
+
+void MultiplayerManager::ShowFlag(bv::Image* flag, const std::string& country) {
+    if (!flag)
+        return;
+    const std::string name = FlagPicture(country);
+    const bool shown = !name.empty() && flag->SetPicture(name);
+    if (bv::Node* frame = flag->GetNode()->Parent())
+        frame->SetActive(shown);
 }
 
 PlayerDetails MultiplayerManager::BotCard() {

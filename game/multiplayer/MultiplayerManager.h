@@ -42,6 +42,10 @@
 #include "game/multiplayer/MultiplayerRecords.h"
 #include "game/quiz/QuizData.h"
 
+namespace bv {
+class Image;
+}
+
 class MultiplayerManager : public BaseManager {
   public:
     static MultiplayerManager* Instance;
@@ -128,6 +132,9 @@ class MultiplayerManager : public BaseManager {
     // "flags/" + country when that picture exists and the code is a plain country code (it comes
     // from the other player), else "".
     static std::string FlagPicture(const std::string& country);
+    // Shows the flag of `country` on a card's `flag` image and its frame (the image's parent); a
+    // country with no flag hides the frame, so a card never shows an empty badge.
+    static void ShowFlag(bv::Image* flag, const std::string& country);
 
     void Awake() override;
     void OnDestroy() override;

@@ -713,9 +713,12 @@ void QuizManager::SetUpMatch() {
         Player1Name->text = gm->Player.Name.value_or("");
     if (Player1Pic && gm && gm->PlayerPic)
         Player1Pic->SetPicture(gm->PlayerPic, "PlayerPic");
+    if (gm)
+        MultiplayerManager::ShowFlag(Player1Flag.Get(), gm->Player.CountryCode.value_or(""));
     if (const PlayerDetails* opponent = match ? match->Opponent() : nullptr) {
         if (Player2Name)
             Player2Name->text = opponent->Name;
+        MultiplayerManager::ShowFlag(Player2Flag.Get(), opponent->Country);
     }
     if (Player2Pic && match && match->OpponentPic)
         Player2Pic->SetPicture(match->OpponentPic, "OpponentPic");

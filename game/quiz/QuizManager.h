@@ -80,7 +80,7 @@ class QuizManager : public bv::Behaviour {
     bv::Ref<bv::Node> powerUpManager;
     // One against one: both players' portraits, names and scores, the anchors of their score
     // pop-ups, and one marker per question (ActiveQuestion on the question on screen).
-    bv::Ref<bv::Image> Player1Pic, Player2Pic;
+    bv::Ref<bv::Image> Player1Pic, Player2Pic, Player1Flag, Player2Flag;
     bv::Ref<bv::Text> Player1Name, Player2Name, Player1ScoreTxt, Player2ScoreTxt;
     bv::Ref<bv::Node> Player1ScoreEffect, Player2ScoreEffect;
     std::vector<bv::Ref<bv::Image>> QuestionCnt;

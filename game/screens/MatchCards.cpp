@@ -37,6 +37,20 @@ bv::PicturePtr SearchBackdrop() {
 
 }  // namespace
 
+bv::Image* MakeFlag(bv::Node& portrait, const std::string& name, float size) {
+    bv::Node* frame = Theme::Place(*portrait.CreateChild("FlagFrame"), {1, 1}, {-size * 0.12f, -size * 0.12f},
+                                   {size * 0.42f, size * 0.3f});
+    Theme::MakeShape(*frame, bv::Image::Shape::RoundedRect, Theme::Outline, std::max(4.f, size * 0.035f));
+    bv::Node* node = Theme::MakeFill(*frame, name, std::max(3.f, size * 0.02f));
+    auto* flag = node->Add<bv::Image>();
+    flag->raycastTarget = false;
+    flag->color = {1, 1, 1, 1};
+    flag->shape = bv::Image::Shape::RoundedRect;
+    flag->cornerRadius = std::max(3.f, size * 0.02f);
+    frame->SetActive(false);
+    return flag;
+}
+
 Card MakeCard(bv::Node& parent, const std::string& name, const std::string& prefix, float size,
               const std::string& portrait, bv::Color ring) {
     Card card;
@@ -54,15 +68,7 @@ Card MakeCard(bv::Node& parent, const std::string& name, const std::string& pref
     if (!Theme::UsePicture(*card.pic, portrait))
         card.pic->color = Theme::PanelLight;
 
-    bv::Node* flagFrame = Theme::Place(*frame->CreateChild("FlagFrame"), {1, 1},
-                                       {-size * 0.12f, -size * 0.12f}, {size * 0.42f, size * 0.3f});
-    Theme::MakeShape(*flagFrame, bv::Image::Shape::RoundedRect, Theme::Outline, 10);
-    bv::Node* flag = Theme::MakeFill(*flagFrame, prefix + "Flag", 6);
-    card.flag = flag->Add<bv::Image>();
-    card.flag->raycastTarget = false;
-    card.flag->color = {1, 1, 1, 1};
-    card.flag->shape = bv::Image::Shape::RoundedRect;
-    card.flag->cornerRadius = 6;
+    card.flag = MakeFlag(*frame, prefix + "Flag", size);
 
     card.text = Theme::Place(*card.root->CreateChild(prefix + "Text"), {0.5f, 1}, {0, -50}, {size + 60, 90});
     Theme::MakeShape(*card.text, bv::Image::Shape::RoundedRect, {0, 0, 0, 0.35f}, 45);

@@ -22,6 +22,11 @@ struct Card {
 Card MakeCard(bv::Node& parent, const std::string& name, const std::string& prefix, float size,
               const std::string& portrait, bv::Color ring);
 
+// The flag badge at the lower right of a portrait of diameter `size`: a frame "FlagFrame" around
+// the image `name`; hidden until a flag is set (MultiplayerManager::ShowFlag), so no card shows an
+// empty badge.
+bv::Image* MakeFlag(bv::Node& portrait, const std::string& name, float size);
+
 // A disc "VS" of diameter `size` with the letters in the child "VSLabel" and an empty countdown
 // text `timerName` (when not empty) over it.
 bv::Image* MakeVersus(bv::Node& parent, float size, const std::string& timerName);

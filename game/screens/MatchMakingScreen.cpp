@@ -129,7 +129,6 @@ void BuildPlayers(Node& canvas, MatchMakingManager& m) {
         MatchCards::MakeCard(*players, "Player2", "P2_", kCardSize, "DummyPics/player02", Theme::Wrong);
     two.root->transform.anchoredPosition = {270, 0};
     two.name->text = "???";
-    two.flag->color = Theme::Grey;
     m.Player1 = one.root, m.P1_Pic = one.pic, m.P1_Flag = one.flag, m.P1_Name = one.name,
     m.P1_Text = one.text;
     m.Player2 = two.root, m.P2_Pic = two.pic, m.P2_Flag = two.flag, m.P2_Name = two.name,

@@ -12,6 +12,7 @@
 #include "game/quiz/QuizContent.h"
 #include "game/quiz/QuizManager.h"
 #include "game/screens/GameScreen.h"
+#include "game/screens/MatchCards.h"
 #include "game/screens/SceneScreens.h"
 #include "game/screens/Theme.h"
 
@@ -53,6 +54,7 @@ void BuildPlayer(Node& canvas, QuizManager& qm, int number, float x, bv::Color r
     pic->raycastTarget = false;
     if (!Theme::UsePicture(*pic, number == 1 ? "DummyPics/player01" : "DummyPics/player02"))
         pic->color = Theme::PanelLight;
+    bv::Image* flag = MatchCards::MakeFlag(*frame, id + "Flag", 140);
     bv::Text* name = Theme::MakeLabel(*player, id + "Name", "", Theme::SmallSize, {300, 56});
     Theme::Place(*name->GetNode(), {0.5f, 0}, {0, 170}, {300, 56});
     Node* pill = Theme::Place(*player->CreateChild(id + "Score"), {0.5f, 0}, {0, 232}, {170, 70});
@@ -61,10 +63,10 @@ void BuildPlayer(Node& canvas, QuizManager& qm, int number, float x, bv::Color r
         Theme::MakeLabel(*pill, id + "ScoreTxt", "0", Theme::BodySize, {160, 64}, Theme::Accent);
     Node* effect = Theme::Place(*player->CreateChild(id + "ScoreEffect"), {0.5f, 0}, {0, 300}, {200, 100});
     if (number == 1) {
-        qm.Player1Pic = pic, qm.Player1Name = name, qm.Player1ScoreTxt = score,
+        qm.Player1Pic = pic, qm.Player1Flag = flag, qm.Player1Name = name, qm.Player1ScoreTxt = score,
         qm.Player1ScoreEffect = effect;
     } else {
-        qm.Player2Pic = pic, qm.Player2Name = name, qm.Player2ScoreTxt = score,
+        qm.Player2Pic = pic, qm.Player2Flag = flag, qm.Player2Name = name, qm.Player2ScoreTxt = score,
         qm.Player2ScoreEffect = effect;
     }
     qm.popInOnOpen.emplace_back(player);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "engine/Random.h"
 #include "game/multiplayer/MultiplayerGameOver.h"
@@ -105,6 +106,62 @@ TEST_F(MatchResultTest, ANewOpponentIsRefusedWhileARematchIsAskedButHomeStillLea
     Frames(2);
     EXPECT_TRUE(InScene("01_MainMenu"));
     EXPECT_EQ(MultiplayerManager::Instance, nullptr);
+}
+
+// A card's flag badge shows the country's flag, or nothing at all: never an empty square.
+TEST_F(MatchResultTest, TheOpponentsFlagShowsOnlyForACountryWithAFlag) {
+    struct Case {
+        std::string country, picture;
+    };
+    const Case cases[] = {{"DE", "flags/DE"}, {"", ""}, {"ZZ", ""}, {"../FR", ""}, {"FR", "flags/FR"}};
+    ShowResult(40, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("country \"" + c.country + "\"");
+        MultiplayerManager::Instance->OpponentPlayer =
+            std::map<std::string, PlayerDetails>{{"Bot", {"Guest4242", c.country, "", ""}}};
+        LevelManager::instance->LoadLevel("09_MultiGameOver");
+        Frames(2);
+        EXPECT_EQ(Visible("P2_Flag"), !c.picture.empty());
+        if (!c.picture.empty())
+            EXPECT_EQ(Picture("P2_Flag"), c.picture);
+    }
+}
+
+// The bot plays under the player's own country: its card shows that flag on the search screen,
+// in the game and on the result. Before anyone is found, the flag turns with the picture.
+TEST_F(MatchResultTest, TheBotsCardShowsThePlayersFlagOnEveryScreen) {
+    StartOnMainMenu();
+    GameManager::instance->Player.CountryCode = "JP";
+    LevelManager::instance->LoadLevel("02_MatchMaking");
+    Seconds(0.5);
+    EXPECT_EQ(Picture("P1_Flag"), "flags/JP");
+    EXPECT_FALSE(Visible("P2_Flag")) << "no flag before a search";
+    ASSERT_TRUE(Tap("ChallangeBtn"));
+    std::set<std::string> turned;
+    for (int i = 0; i < 4 * 60; ++i) {
+        Frames(1);
+        if (Visible("P2_Flag"))
+            turned.insert(Picture("P2_Flag"));
+    }
+    EXPECT_GE(turned.size(), 3u) << "the searching card's flag turns";
+    for (const std::string& flag : turned)
+        EXPECT_EQ(flag.rfind("flags/", 0), 0u) << flag;
+
+    ASSERT_TRUE(Within(8, [&] { return log.Contains("playing against"); }));
+    Seconds(0.3);  // the turning stops at its next step
+    EXPECT_EQ(Picture("P2_Flag"), "flags/JP");
+    ASSERT_TRUE(Within(20, [&] { return InScene("08_MultiGame"); }));
+    Frames(2);
+    for (const char* flag : {"Player1Flag", "Player2Flag"}) {
+        EXPECT_TRUE(Visible(flag)) << flag;
+        EXPECT_EQ(Picture(flag), "flags/JP") << flag;
+    }
+    LevelManager::instance->LoadLevel("09_MultiGameOver");
+    Frames(2);
+    for (const char* flag : {"P1_Flag", "P2_Flag"}) {
+        EXPECT_TRUE(Visible(flag)) << flag;
+        EXPECT_EQ(Picture(flag), "flags/JP") << flag;
+    }
 }
 
 TEST(BotCard, AGuestWithFourDigitsAndThePlayersCountry) {
