@@ -1,5 +1,6 @@
 #include "engine/BackKey.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@ struct Entry {
     std::weak_ptr<ObjectLife> owner;
     const Object* raw;
     std::function<void()> handler;
+    bool overlay = false;
 };
 
 std::vector<Entry>& Entries() {
@@ -31,7 +33,12 @@ void DropDead() {
 
 void BackKey::SetHandler(const Object& owner, std::function<void()> handler) {
     ClearHandler(owner);
-    Entries().push_back({owner.Life(), &owner, std::move(handler)});
+    Entries().push_back({owner.Life(), &owner, std::move(handler), false});
+}
+
+void BackKey::SetOverlayHandler(const Object& owner, std::function<void()> handler) {
+    ClearHandler(owner);
+    Entries().push_back({owner.Life(), &owner, std::move(handler), true});
 }
 
 void BackKey::ClearHandler(const Object& owner) {
@@ -42,10 +49,14 @@ void BackKey::ClearHandler(const Object& owner) {
 bool BackKey::Press() {
     DropDead();
     auto& entries = Entries();
-    if (entries.empty() || !entries.back().handler)
+    if (entries.empty())
+        return false;
+    auto overlay = std::find_if(entries.rbegin(), entries.rend(), [](const Entry& e) { return e.overlay; });
+    const Entry& top = overlay != entries.rend() ? *overlay : entries.back();
+    if (!top.handler)
         return false;
     // Copied: the handler may set or clear handlers, or destroy its owner.
-    auto handler = entries.back().handler;
+    auto handler = top.handler;
     handler();
     return true;
 }

@@ -72,10 +72,9 @@ void MainMenuManager::Start() {
 
 void MainMenuManager::OnEnable() {
     Refresh();
-    bv::BackKey::SetHandler(*this, [this] {
-        if (bv::Node* chooser = ModeSelectPanel.Get(); chooser && chooser->ActiveSelf())
-            CloseModeSelectPanel();
-    });
+    // The menu is where the game starts: the back key leaves nothing from here. What opens over
+    // it (the mode chooser, dialogs) takes the key while it is open.
+    bv::BackKey::SetHandler(*this, [] {});
 }
 
 void MainMenuManager::Update() {

@@ -1,5 +1,6 @@
 #include "game/menus/ModeSelectAnimation.h"
 
+#include "engine/BackKey.h"
 #include "engine/Tweens.h"
 
 namespace {
@@ -43,6 +44,8 @@ void ModeSelectAnimation::OnEnable() {
     if (overlay)
         overlay->SetActive(false);
     StartTask(Open());
+    // Opened above whatever else is open (the daily rewards dialog, say), it takes the back key.
+    bv::BackKey::SetHandler(*this, [this] { OnClose(); });
 }
 
 bv::Task ModeSelectAnimation::Open() {
@@ -68,7 +71,13 @@ void ModeSelectAnimation::ResetTxtColor() {
             text->color = {0, 0, 0, 1};
 }
 
+void ModeSelectAnimation::OnDisable() {
+    bv::BackKey::ClearHandler(*this);
+}
+
 void ModeSelectAnimation::OnClose() {
+    // Closing hands the back key on at once to what lies under the chooser.
+    bv::BackKey::ClearHandler(*this);
     PopTwice(panel.Get(), 1.1f, 0.22, 0.1, 0, 0.33, 0.2);
     PopTwice(closeBtn.Get(), 1.15f, 0.15, 0.1, 0, 0.26, 0.2);
     PopTwice(header.Get(), 1.15f, 0.1, 0.07, 0, 0.19, 0.15);

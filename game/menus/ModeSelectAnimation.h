@@ -9,6 +9,7 @@
 // OnClose: the panel to 1.1 (0.22 s, 0.1 s) then 0 (0.33 s, 0.2 s), the close button to 1.15
 // (0.15 s, 0.1 s) then 0 (0.26 s, 0.2 s), the header to 1.15 (0.1 s, 0.07 s) then 0 (0.19 s,
 // 0.15 s); the chooser's node is deactivated 0.6 s later. Times are game time from the call.
+// While shown and not closing, the back key closes it (OnClose).
 #include <vector>
 
 #include "engine/Behaviour.h"
@@ -28,6 +29,7 @@ class ModeSelectAnimation : public bv::Behaviour {
     bv::Ref<bv::Node> overlay;  // the dimming image behind the chooser
 
     void OnEnable() override;
+    void OnDisable() override;
     void OnClose();
     void ResetTxtColor();
 

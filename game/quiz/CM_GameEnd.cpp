@@ -23,6 +23,8 @@ GameType Mode() {
 
 void CM_GameEnd::OnEnable() {
     closing_ = false;
+    if (onBack)
+        bv::BackKey::SetHandler(*this, [this] { onBack(); });
     for (auto& element : popElements)
         if (element)
             element->transform.scale = {0, 0};

@@ -9,6 +9,8 @@
 // - SetValue(content) (quit dialog only): remembers the panel whose close button opened it and
 //   comes to the front. While the quit dialog is open and not closing the game holds
 //   (QuizManager::IsHeld): no clock moves and a question change stands still.
+// - The back key: on the won and lost dialogs their confirm (`onBack`); on the quit dialog "stay"
+//   in a single-player game (SetValue).
 // - OnCloseBtnClick (Stay): the hold ends, so the clock and the question change go on from where
 //   they stood; the dialog then plays its closing animation and destroys itself. Taps after that
 //   do nothing.
@@ -18,6 +20,7 @@
 //
 // Shown: the panel pops in (PopupAnimation); `popElements` grow from zero 0.05 s apart, `ribbon`
 // widens from zero, and 0.3 s after showing the title figure plays "animation". Main thread only.
+#include <functional>
 #include <vector>
 
 #include "engine/Behaviour.h"
@@ -41,6 +44,9 @@ class CM_GameEnd : public bv::Behaviour {
     bv::Ref<bv::Node> ribbon;
     bv::Ref<bv::Figure> title;
     bv::Ref<PopupAnimation> popup;
+    // What the back key does on a game's end dialog (the won and lost dialogs: their confirm);
+    // empty for the quit dialog, whose SetValue decides.
+    std::function<void()> onBack;
 
     void SetValue(QuizContent& content);
     void OnCloseBtnClick();

@@ -1,5 +1,6 @@
 #include "game/quiz/GameEndPopUp.h"
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Tweens.h"
@@ -24,6 +25,8 @@ void ShowInterstitial() {
 
 void GameEndPopUp::OnEnable() {
     GetNode()->SetAsLastSibling();
+    // The back key is the dialog's close button.
+    bv::BackKey::SetHandler(*this, [this] { OnClose(true); });
 }
 
 void GameEndPopUp::OnDisable() {

@@ -15,6 +15,7 @@
 //   QuizManager::RAT_GoalMultiply(2) pays the game's stars once more; the dialog stays open and
 //   may be used again. A video closed before its end closes without an ad (OnClose(false)).
 // - OnClose(ShowAd): logs "Close Called", an interstitial when ShowAd, then QuizManager::GoToHome.
+//   The back key is OnClose(true), as the close button.
 // - Hidden or destroyed: the game speed goes back to normal (time scale 1).
 // The dialog leaves with its scene (every button but the video leaves it). Main thread only.
 #include <string>

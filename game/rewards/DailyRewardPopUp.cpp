@@ -1,5 +1,6 @@
 #include "game/rewards/DailyRewardPopUp.h"
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
@@ -69,6 +70,9 @@ void DailyRewardPopUp::OnEnable() {
     }
     if (bv::Button* button = CollectBtn.Get())
         button->interactable = true;
+    // The back key takes today's gift as COLLECT does: the dialog is there to hand it over, and
+    // leaving without it would only bring the dialog back at the next start.
+    bv::BackKey::SetHandler(*this, [this] { OnClaimBtnClick(); });
     StartTask(PopIn());
 }
 

@@ -15,8 +15,9 @@
 // (DailyReward::ClaimReward), which closes the dialog when it has granted the day.
 //
 // A calendar that cannot be loaded closes the dialog at once with nothing claimed or changed.
-// Close shrinks the panels and the frame and destroys the dialog 0.7 s later. There is no other
-// way out. Main thread only; the dialog's tasks, calls and tweens end with it.
+// Close shrinks the panels and the frame and destroys the dialog 0.7 s later. The back key is the
+// collect button's second way in (there is no leaving without the day's gift). Main thread only; the dialog's
+// tasks, calls and tweens end with it.
 #include <memory>
 #include <string>
 #include <vector>

@@ -198,10 +198,10 @@ void BuildWon(Node& node) {
     Label(body, "TrackHint", "Win 6 games to open the chest!", Theme::SmallSize, 850, {760, 56},
           Theme::TextLight, false);
 
-    Node* confirm =
-        Theme::MakeButton(body, "ConfirmBtn", "CONTINUE", "OnConfirmClick(1)",
-                          Call(controller, [](CM_GameEnd& c) { c.OnConfirmClick(CM_GameEnd::WonSteps); }),
-                          Theme::ButtonStyle::Green, {560, 160});
+    auto confirmWon = Call(controller, [](CM_GameEnd& c) { c.OnConfirmClick(CM_GameEnd::WonSteps); });
+    Node* confirm = Theme::MakeButton(body, "ConfirmBtn", "CONTINUE", "OnConfirmClick(1)", confirmWon,
+                                      Theme::ButtonStyle::Green, {560, 160});
+    controller->onBack = confirmWon;
     PlaceAt(*confirm, 1000, {560, 160});
 
     controller->popElements = {stars, score->GetNode(), caption->GetNode(), xp, section, confirm};
@@ -226,10 +226,10 @@ void BuildLost(Node& node) {
     bv::Text* xp = StatBox(body, "XPBox", "XP GAINED", "XPTxt", "+" + std::to_string(game.xp), 280,
                            {340, 220}, {190, 0});
     Node* section = TrackSection(body, TrackState(), 555);
-    Node* confirm =
-        Theme::MakeButton(body, "ConfirmBtn", "CONTINUE", "OnConfirmClick(0)",
-                          Call(controller, [](CM_GameEnd& c) { c.OnConfirmClick(CM_GameEnd::LostSteps); }),
-                          Theme::ButtonStyle::Orange, {560, 160});
+    auto confirmLost = Call(controller, [](CM_GameEnd& c) { c.OnConfirmClick(CM_GameEnd::LostSteps); });
+    Node* confirm = Theme::MakeButton(body, "ConfirmBtn", "CONTINUE", "OnConfirmClick(0)", confirmLost,
+                                      Theme::ButtonStyle::Orange, {560, 160});
+    controller->onBack = confirmLost;
     PlaceAt(*confirm, 775, {560, 160});
 
     controller->popElements = {reached->GetNode(), score->GetNode()->Parent(), xp->GetNode()->Parent(),

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/BackKey.h"
 #include "engine/Behaviour.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -198,6 +199,13 @@ class FullScreenAd {
             Emit(life_, closed);
         };
         overlay_.close->Get<Button>()->onClick = finish;
+        // The back key closes the ad as its close control does, once that shows; until then the
+        // key is held here, so it never reaches the screen under the ad.
+        std::weak_ptr<int> alive = life_;
+        BackKey::SetOverlayHandler(*overlay_.root, [this, alive, finish] {
+            if (alive.lock() && overlay_.close && overlay_.close->ActiveSelf())
+                finish();
+        });
         Emit(life_, opening);
         auto remaining = std::make_shared<double>(seconds);
         auto counting = std::make_shared<bool>(true);

@@ -9,7 +9,8 @@
 //   and the close control AdClose. An interstitial's AdClose appears when its countdown
 //   (`interstitialSeconds`) ends. A rewarded video's AdClose is there from the start ("Skip");
 //   the reward is earned when its countdown (`rewardedSeconds`) ends, and closing before that
-//   gives closed with no reward.
+//   gives closed with no reward. The back key does what AdClose does once AdClose shows; until
+//   then the ad holds the key, so the screen under it never gets it.
 //   HouseBanner: a strip at the top or bottom (the dp size scaled by 3 to the 1080-wide canvas),
 //   text HouseBannerText; tapping it (HouseBannerOpen) opens a promotion with AdClose at once.
 // Creating the service needs a current Engine (a node "HouseAds" drives the timers); destroying

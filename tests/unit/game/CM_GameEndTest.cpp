@@ -4,6 +4,8 @@
 // or quits to the categories or, in RaceAgainstTime, to the main menu. Their pop-in.
 #include "game/quiz/CM_GameEnd.h"
 
+#include "engine/BackKey.h"
+
 #include "tests/unit/game/QuizEndFixture.h"
 
 namespace {
@@ -46,6 +48,55 @@ TEST_F(CM_GameEndTest, TheLostDialogsConfirmKeepsTheTrackAndGoesToTheCategories)
     Tap("ConfirmBtn");
     EXPECT_EQ(Stored().CM_State, 2);
     EXPECT_EQ(Count("Show Ad"), ads + 1);
+    EXPECT_EQ(Scene(), "05_Category");
+}
+
+// The back key on a won or lost game's dialog is its CONTINUE. A full-screen ad holds the key
+// until it can be closed, then the key closes it, and only then does the screen under it get it.
+TEST_F(CM_GameEndTest, TheBackKeyContinuesFromAnEndDialogAndClosesAnInterstitialOnceItCan) {
+    // Won: CONTINUE by the back key, then the interstitial over the category screen.
+    Profile().CM_State = 2;
+    OpenGame(GameType::ClassicMode);
+    for (int i = 0; i < 10; ++i)
+        Answer(true);
+    Wait(2);
+    ASSERT_TRUE(Shown("CM_GameWonDialog"));
+    int ads = Count("Show Ad");
+    ASSERT_TRUE(bv::BackKey::Press());
+    EXPECT_EQ(Stored().CM_State, 3);
+    EXPECT_EQ(Count("Show Ad"), ads + 1);
+    EXPECT_EQ(Scene(), "05_Category");
+    Frames(1);
+    ASSERT_TRUE(Shown("HouseAd"));
+    EXPECT_TRUE(bv::BackKey::Press());  // not closable yet: held, the category screen stays
+    Frames(1);
+    EXPECT_TRUE(Shown("HouseAd"));
+    EXPECT_EQ(Scene(), "05_Category");
+    Wait(5.2);
+    ASSERT_TRUE(Shown("AdClose"));
+    EXPECT_TRUE(bv::BackKey::Press());
+    Frames(1);
+    EXPECT_FALSE(Shown("HouseAd"));
+    EXPECT_EQ(Scene(), "05_Category");
+
+    // Lost: the interstitial after the declined offer comes over the dialog and goes first.
+    OpenGame(GameType::ClassicMode);
+    Answer(false);
+    Wait(QuizContent::ContinueOfferDelay + 0.1);
+    TapIn(*Quiz().AdPopUp, "NoThanksBtn");
+    Frames(1);
+    ASSERT_TRUE(Shown("HouseAd"));
+    ASSERT_TRUE(Shown("CM_GameOverDialog"));
+    EXPECT_TRUE(bv::BackKey::Press());
+    Frames(1);
+    EXPECT_TRUE(Shown("HouseAd") && Shown("CM_GameOverDialog")) << "the ad holds the key";
+    Wait(5.2);
+    EXPECT_TRUE(bv::BackKey::Press());
+    Frames(1);
+    EXPECT_FALSE(Shown("HouseAd"));
+    ASSERT_TRUE(Shown("CM_GameOverDialog"));
+    ASSERT_TRUE(bv::BackKey::Press());
+    EXPECT_EQ(Stored().CM_State, 3);
     EXPECT_EQ(Scene(), "05_Category");
 }
 

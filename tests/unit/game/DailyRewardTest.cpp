@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/UiComponents.h"
 #include "game/core/GameManager.h"
@@ -154,6 +155,22 @@ TEST_F(DailyRewardTest, AClaimIsStoredSavedAndNotOfferedAgainTheSameDay) {
     EXPECT_EQ(popUp->ActiveRewardIndex, 1);
     EXPECT_TRUE(TickShown(*popUp, 0));
     EXPECT_EQ(DayText(*popUp, 1), "Today");
+}
+
+// The back key is the collect button's second way in: it claims the day once and the dialog goes.
+TEST_F(DailyRewardTest, TheBackKeyCollectsTheDayAndClosesTheDialog) {
+    Start();
+    DailyRewardPopUp* popUp = Check();
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_TRUE(bv::BackKey::Press());
+    EXPECT_TRUE(popUp->Claimed());
+    EXPECT_FALSE(popUp->CollectBtn->interactable);
+    EXPECT_EQ(Prefs().GetInt(DailyRewardCheck::LastClaimKey), kNow);
+    bv::BackKey::Press();  // during the claim: nothing more
+    Seconds(1.8 + DailyRewardPopUp::CloseSeconds + 0.1);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(Profile().Coin, 60);
+    EXPECT_EQ(Stored().DailyReward, 2);
 }
 
 TEST_F(DailyRewardTest, EachKindIsGrantedAndSaved) {

@@ -2,6 +2,7 @@
 // the game's stars with a watched video, playing again and closing.
 #include "game/quiz/GameEndPopUp.h"
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "tests/unit/game/QuizEndFixture.h"
 
@@ -123,14 +124,18 @@ class GameEndPopUpCloseTest : public GameEndPopUpTest, public ::testing::WithPar
 TEST_P(GameEndPopUpCloseTest, ClosingLogsShowsAnAdAndGoesHome) {
     OpenDialog();
     int ads = Count("Show Ad");
-    TapIn(*engine->Find("GameOverDialog"), GetParam().control);
+    if (std::string(GetParam().control) == "back key")
+        ASSERT_TRUE(bv::BackKey::Press());
+    else
+        TapIn(*engine->Find("GameOverDialog"), GetParam().control);
     EXPECT_EQ(Count("Close Called"), 1);
     EXPECT_EQ(Count("Show Ad"), ads + 1);
     EXPECT_EQ(Scene(), "01_MainMenu");
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, GameEndPopUpCloseTest,
-                         ::testing::Values(CloseCase{"CloseBtn"}, CloseCase{"HomeBtn"}));
+                         ::testing::Values(CloseCase{"CloseBtn"}, CloseCase{"HomeBtn"},
+                                           CloseCase{"back key"}));
 
 TEST_F(GameEndPopUpTest, HidingOrDestroyingTheDialogRestoresNormalSpeed) {
     OpenDialog();

@@ -347,15 +347,38 @@ TEST_F(MainMenuTest, AModeOptionsLabelTurnsWhileItIsPressed) {
     EXPECT_EQ(label->color.r, 0.f);
 }
 
+// The topmost open thing takes the back key: the day's gift, which pops up over the chooser when
+// the first network time arrives, is collected by the first press; the next closes the chooser.
 TEST_F(MainMenuTest, TheBackKeyClosesTheOpenModeChooser) {
-    OpenMenu();
+    StartSettled();
+    // The chooser opens before the menu's first frame, so before the network time is taken in.
+    LevelManager::instance->LoadLevel("01_MainMenu");
     ASSERT_TRUE(Tap("PlayBtn"));
-    Frames(30);
+    // The network time's exchange finishes before each frame, so the gift comes at the same frame
+    // on every run.
+    for (int i = 0; i < 30; ++i) {
+        GetServerTime::WaitForExchange();
+        Frames(1);
+    }
     ASSERT_TRUE(Visible("ModeSelectPanel"));
+    ASSERT_TRUE(Visible("DailyRewardsDialog")) << "the day's gift came up over the chooser";
+    const int coins = Profile().Coin;
+    EXPECT_TRUE(bv::BackKey::Press());
+    Frames(180);
+    EXPECT_FALSE(Visible("DailyRewardsDialog"));
+    EXPECT_GT(Profile().Coin, coins) << "the back key collected the gift";
+    EXPECT_TRUE(Visible("ModeSelectPanel"));
+
     EXPECT_TRUE(bv::BackKey::Press());
     Frames(40);
     EXPECT_FALSE(Visible("ModeSelectPanel"));
     EXPECT_EQ(engine->ActiveSceneName(), "01_MainMenu");
+    // Opened again, the chooser takes the key again.
+    ASSERT_TRUE(Tap("PlayBtn"));
+    Frames(30);
+    EXPECT_TRUE(bv::BackKey::Press());
+    Frames(40);
+    EXPECT_FALSE(Visible("ModeSelectPanel"));
 }
 
 TEST_F(MainMenuTest, APageChangeSlidesThePagesAndIgnoresPressesUntilItEnds) {

@@ -59,5 +59,21 @@ TEST(BackKeyTest, ADialogsHandlerComesFirstAndHandsBackWhenItCloses) {
     EXPECT_FALSE(BackKey::HasHandler());
 }
 
+// An overlay above every scene (a full-screen ad) keeps the key while it lives, even when a scene
+// opened under it sets its handler later.
+TEST(BackKeyTest, AnOverlaysHandlerComesBeforeAScreenSetAfterIt) {
+    presses.clear();
+    Engine engine;
+    Node* overlay = engine.PersistentRoot().CreateChild("Overlay");
+    Node* screen = engine.SceneRoot().CreateChild("Screen");
+    BackKey::SetOverlayHandler(*overlay, [] { presses.push_back("overlay"); });
+    BackKey::SetHandler(*screen, [] { presses.push_back("screen"); });
+    BackKey::Press();
+    engine.DestroyImmediate(*overlay);
+    BackKey::Press();
+    EXPECT_EQ(presses, (std::vector<std::string>{"overlay", "screen"}));
+    BackKey::ClearHandler(*screen);
+}
+
 }  // namespace
 }  // namespace bv

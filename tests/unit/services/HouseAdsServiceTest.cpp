@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/BackKey.h"
+#include "engine/Engine.h"
 #include "engine/LogCaptureFixture.h"
 #include "engine/MainThreadQueue.h"
 #include "tests/unit/services/ServiceScreen.h"
@@ -119,6 +121,42 @@ TEST_F(HouseAdsServiceTest, AnInterstitialCanBeClosedOnceItsCountdownEnds) {
     screen.Frames(1);
     EXPECT_EQ(events, (std::vector<std::string>{"opening", "closed"}));
     EXPECT_EQ(screen.Visible("HouseAd"), nullptr);
+}
+
+// The back key closes an ad as its close control does, once that shows (an interstitial's after its
+// countdown, a rewarded video's "Skip" at once, paying nothing); before that it is held, and the
+// screen under the ad never gets it.
+TEST_F(HouseAdsServiceTest, TheBackKeyClosesAnAdOnlyWhenItCanBeClosed) {
+    Node* screenBelow = screen.engine.SceneRoot().CreateChild("Below");
+    int below = 0;
+    auto interstitial = ads.CreateInterstitial("house-interstitial");
+    interstitial->events.closed = [this] { events.push_back("closed"); };
+    interstitial->Load();
+    screen.Seconds(0.6);
+    interstitial->Show();
+    BackKey::SetHandler(*screenBelow, [&] { ++below; });  // a screen opened under the ad
+    screen.Frames(1);
+    EXPECT_TRUE(BackKey::Press());
+    screen.Frames(1);
+    EXPECT_NE(screen.Visible("HouseAd"), nullptr);
+    screen.Seconds(5);
+    EXPECT_TRUE(BackKey::Press());
+    screen.Frames(1);
+    EXPECT_EQ(screen.Visible("HouseAd"), nullptr);
+    EXPECT_EQ(events, std::vector<std::string>{"closed"});
+    EXPECT_EQ(below, 0);
+
+    events.clear();
+    auto rewarded = LoadedRewarded();
+    rewarded->Show();
+    screen.Frames(1);
+    EXPECT_TRUE(BackKey::Press());
+    screen.Frames(1);
+    EXPECT_EQ(screen.Visible("HouseAd"), nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"opening", "closed"}));
+    EXPECT_TRUE(BackKey::Press());
+    EXPECT_EQ(below, 1) << "with the ad gone the screen has the key";
+    BackKey::ClearHandler(*screenBelow);
 }
 
 TEST_F(HouseAdsServiceTest, TheBannerShowsWhenLoadedAndOpensAPromotionWhenTapped) {
