@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +33,15 @@ bool FairCoin() {
 std::unique_ptr<Matchmaker> Matchmaker::Start(std::shared_ptr<Database> database, MatchmakerOptions options) {
     std::unique_ptr<Matchmaker> matchmaker(new Matchmaker(std::move(database), std::move(options)));
     Matchmaker* self = matchmaker.get();
+    self->database_->Atomically([self] {
+        ReadResult games = self->database_->Get(kGamesPath);
+        nlohmann::json all = games.snapshot.exists
+                                 ? nlohmann::json::parse(games.snapshot.json, nullptr, false)
+                                 : nlohmann::json();
+        if (all.is_object())
+            for (auto& [gameId, unused] : all.items())
+                self->WatchGame(gameId, self->Now());
+    });
     // Child-added fires at once for each entry already there, so earlier entries are served too;
     // the first pass runs once they are all known.
     self->database_->Atomically([self] {
@@ -84,11 +94,45 @@ double Matchmaker::Now() const {
 }
 
 void Matchmaker::Sweep() {
-    database_->Atomically([this] { Serve(); });
+    database_->Atomically([this] {
+        Serve();
+        RemoveIdleGames();
+    });
 }
 
 MatchmakerStats Matchmaker::Stats() const {
-    return {waiting_.load(), gamesCreated_.load(), entriesRemoved_.load()};
+    return {waiting_.load(), gamesCreated_.load(), entriesRemoved_.load(), gamesRemoved_.load()};
+}
+
+void Matchmaker::WatchGame(const std::string& gameId, double now) {
+    ReadResult read = database_->Get(std::string(kGamesPath) + "/" + gameId);
+    const bool present = read.snapshot.exists;
+    games_[gameId] = {now, present ? std::hash<std::string>{}(read.snapshot.json) : 0, present};
+}
+
+void Matchmaker::RemoveIdleGames() {
+    const double now = Now();
+    for (auto it = games_.begin(); it != games_.end();) {
+        const std::string path = std::string(kGamesPath) + "/" + it->first;
+        ReadResult read = database_->Get(path);
+        GameSeen& seen = it->second;
+        if (!read.snapshot.exists) {
+            // Removed by someone else, or never arrived.
+            const bool gone = seen.present || now - seen.since > options_.gameIdleSeconds;
+            it = gone ? games_.erase(it) : std::next(it);
+            continue;
+        }
+        const size_t hash = std::hash<std::string>{}(read.snapshot.json);
+        if (!seen.present || hash != seen.hash) {
+            seen = {now, hash, true};
+        } else if (now - seen.since > options_.gameIdleSeconds) {
+            database_->Set(path, "null");
+            ++gamesRemoved_;
+            it = games_.erase(it);
+            continue;
+        }
+        ++it;
+    }
 }
 
 void Matchmaker::Serve() {
@@ -163,6 +207,7 @@ void Matchmaker::CreateGame(const std::string& older, const std::string& newer) 
     game["gameInfo"] = {{"gameId", gameId}, {"playersIds", {older, newer}}, {"localPlayerId", ""}};
     game["turn"] = olderTurn ? older : newer;
     database_->Set(std::string(kGamesPath) + "/" + gameId, game.dump());
+    WatchGame(gameId, Now());
     ++gamesCreated_;
     database_->Set(std::string(kQueuePath) + "/" + older, Quoted(gameId));
     database_->Set(std::string(kQueuePath) + "/" + newer, Quoted(gameId));

@@ -26,6 +26,11 @@
 // An entry is paired once: until it changes, an entry this service answered is not paired again,
 // even while its answer is still on the way back from a store that applies writes later.
 //
+// Games: a game node that nothing has changed for `gameIdleSeconds` is over (a match writes an
+// answer every few seconds and a rematch is agreed within seconds), so Sweep() removes it. The
+// service watches the games it made and those already in the database when it started (a
+// restarted server, a new leader), by a hash of each node as it last read it.
+//
 // Running: the service follows the children of "matchmaking" (added, changed, removed: one entry's
 // change costs the same however long the queue) and serves every change of the queue on the thread
 // that made it, with the database locked, so pairing is atomic with respect to other writers and
@@ -46,6 +51,7 @@ namespace bv::backend {
 
 struct MatchmakerOptions {
     double entryLimitSeconds = 30;
+    double gameIdleSeconds = 900;
     // Seconds on a steady clock; empty: std::chrono::steady_clock.
     std::function<double()> clock;
     // Whether the older of a pair builds the first quiz; empty: a fair random draw.
@@ -56,6 +62,7 @@ struct MatchmakerStats {
     size_t waiting = 0;  // entries waiting for an opponent after the last pass
     uint64_t gamesCreated = 0;
     uint64_t entriesRemoved = 0;  // stale or malformed
+    uint64_t gamesRemoved = 0;    // left unchanged for the limit
 };
 
 class Matchmaker {
@@ -72,7 +79,7 @@ class Matchmaker {
     Matchmaker(const Matchmaker&) = delete;
     Matchmaker& operator=(const Matchmaker&) = delete;
 
-    // One pass now: stale entries removed, then waiting pairs served.
+    // One pass now: stale entries removed, then waiting pairs served, then idle games removed.
     void Sweep();
     MatchmakerStats Stats() const;
 
@@ -86,6 +93,13 @@ class Matchmaker {
         bool removing = false;  // this service removed it (since: then); its removal may still be on its way
         std::string friendId;
     };
+    struct GameSeen {
+        double since = 0;
+        size_t hash = 0;
+        // Read at least once: on a store that applies writes later, a game just made may not be
+        // there yet.
+        bool present = false;
+    };
     Matchmaker(std::shared_ptr<Database> database, MatchmakerOptions options);
     void OnEntry(const DatabaseEvent& event);
     // Under the database lock. A pass that writes serves the queue again (its own writes come
@@ -93,6 +107,9 @@ class Matchmaker {
     void Serve();
     void ServeOnce();
     void CreateGame(const std::string& older, const std::string& newer);
+    // Under the database lock.
+    void WatchGame(const std::string& gameId, double now);
+    void RemoveIdleGames();
     double Now() const;
 
     std::shared_ptr<Database> database_;
@@ -105,11 +122,13 @@ class Matchmaker {
     // back (a shared one), the entry still reads as waiting until its answer arrives, and must not
     // be paired a second time meanwhile.
     std::map<std::string, std::string> answered_;
+    std::map<std::string, GameSeen> games_;
     bool serving_ = false;
     bool again_ = false;
     std::atomic<size_t> waiting_{0};
     std::atomic<uint64_t> gamesCreated_{0};
     std::atomic<uint64_t> entriesRemoved_{0};
+    std::atomic<uint64_t> gamesRemoved_{0};
 };
 
 }  // namespace bv::backend

@@ -204,5 +204,45 @@ TEST(Matchmaker, AWaitingClientHearsItsAnswerAndNoPassRunsAfterTheServiceStops) 
     EXPECT_TRUE(json::parse(Read(*db, "matchmaking/c")).is_object());
 }
 
+// A game node nothing changed for the limit is over and goes at a sweep; any write below it (an
+// answer, a rematch) counts as play. Games already in the database when the service starts (a
+// restarted server) are watched too; one the players removed themselves is simply forgotten.
+TEST(Matchmaker, AGameUnchangedForTheLimitIsRemovedAtASweep) {
+    auto db = Database::OpenInMemory();
+    double now = 1000;
+    const std::string earlier =
+        R"({"gameInfo":{"gameId":"earlier","playersIds":["x","y"],"localPlayerId":""}})";
+    ASSERT_TRUE(db->Set("games/earlier", earlier).ok);
+    ASSERT_TRUE(db->Set("games/gone", earlier).ok);
+    MatchmakerOptions options;
+    options.clock = [&now] { return now; };
+    options.gameIdleSeconds = 900;
+    auto matchmaker = Matchmaker::Start(db, options);
+    ASSERT_TRUE(db->Set("matchmaking/a", kAnyone).ok);
+    ASSERT_TRUE(db->Set("matchmaking/b", kAnyone).ok);
+    const std::string game = "games/" + json::parse(Read(*db, "matchmaking/a")).get<std::string>();
+    ASSERT_TRUE(db->Set("matchmaking/a", "null").ok && db->Set("matchmaking/b", "null").ok);
+    ASSERT_TRUE(db->Set("games/gone", "null").ok);
+
+    now += 899;
+    matchmaker->Sweep();
+    EXPECT_NE(Read(*db, "games/earlier"), "missing");
+    EXPECT_NE(Read(*db, game), "missing");
+    ASSERT_TRUE(db->Set(game + "/Play/a", R"({"que":0,"op":1,"time":8,"score":9})").ok);  // play goes on
+
+    now += 2;
+    matchmaker->Sweep();
+    EXPECT_EQ(Read(*db, "games/earlier"), "missing") << "901 s untouched";
+    EXPECT_NE(Read(*db, game), "missing") << "changed 2 s ago";
+    now += 899;
+    matchmaker->Sweep();
+    EXPECT_NE(Read(*db, game), "missing");
+    now += 2;
+    matchmaker->Sweep();
+    EXPECT_EQ(Read(*db, game), "missing");
+    EXPECT_EQ(Read(*db, "games"), "missing");
+    EXPECT_EQ(matchmaker->Stats().gamesRemoved, 2u);
+}
+
 }  // namespace
 }  // namespace bv::backend
