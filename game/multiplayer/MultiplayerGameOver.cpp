@@ -174,7 +174,9 @@ void MultiplayerGameOver::OnRematchAnswer(const std::string& answer) {
     answered_ = true;
     if (MultiplayerManager* match = MultiplayerManager::Instance)
         match->StopListeningForAllPlayersState();
-    if (answer != "Challange") {
+    // The next game's Init agrees only to a request this player made; a leave (4) always refuses.
+    const bool agreed = answer == "Challange" || (answer == "NextGame" && ChallangeStarted);
+    if (!agreed) {
         bv::Log::Info("Declined");
         ShowChallangeDeclinedPopUp();
         return;

@@ -580,6 +580,13 @@ void MultiplayerManager::ListenForPlayerState(const std::vector<std::string>& pl
             if (state == 3) {
                 if (key == self->currentGameInfo.localPlayerId)
                     return;
+                // An opponent that saw this player's request moves on to the next game's Init (1); when
+                // this listener came late, that 1 is all it sees of the agreement. The screen decides.
+                if (*value == 1) {
+                    bv::Log::Info("Next game");
+                    onNewPlayerReady("NextGame");
+                    return;
+                }
                 bool challenged = *value == 3;
                 bv::Log::Info(challenged ? "Challanged" : "Declined");
                 onNewPlayerReady(challenged ? "Challange" : "Declined");

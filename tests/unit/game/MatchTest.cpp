@@ -36,7 +36,9 @@ class MatchTest : public MatchFixture {
 
     // Pairs the player with the opponent, lets `playerHosts` decide who builds the quiz, and plays
     // the seven questions, each side answering in turn first. Ends on the result screen.
-    void PlayToResult(bool playerHosts) {
+    // A nonzero `opponentStateAtEnd` is the opponent's state written after the last answer, before
+    // the result screen listens for the rematch answer.
+    void PlayToResult(bool playerHosts, int opponentStateAtEnd = 0) {
         StartOnMainMenu();
         listenersBefore = db->ListenerCount();
         JoinQueue();
@@ -103,6 +105,10 @@ class MatchTest : public MatchFixture {
             EXPECT_TRUE(held->Options[opponentPick]->GetNode()->Children()[1]->ActiveSelf())
                 << "the opponent's mark shows on its pick";
         }
+        if (opponentStateAtEnd != 0) {
+            ASSERT_FALSE(log.Contains("Binding")) << "the result screen is not listening yet";
+            SetState(opponentStateAtEnd);
+        }
         ASSERT_TRUE(Within(4, [&] { return InScene("09_MultiGameOver"); }));
         EXPECT_EQ(TextOf(*engine, "P2_Name"), "Olga");
         EXPECT_EQ(TextOf(*engine, "P2_Score"), std::to_string(opponentScore));
@@ -143,6 +149,21 @@ TEST_F(MatchTest, TheOpponentHostsAndThePlayersRematchRequestIsAnsweredWithTheOp
     Seconds(1);
     EXPECT_EQ(MultiplayerManager::Instance->Round, 2);
     EXPECT_TRUE(Read(Game("quiz2")).is_null()) << "only the host builds the next quiz";
+    CategoryData second = PushQuiz(2);
+    ASSERT_TRUE(Within(3, [&] { return InScene("06_Loading"); }));
+    EXPECT_EQ(Shown(MultiplayerManager::Instance->selectedQuizData.Items), Shown(second.Items));
+}
+
+TEST_F(MatchTest, AnOpponentThatAskedBeforeTheResultScreenListenedAndMovedOnIsReadAsAgreeing) {
+    // The opponent's request (3) lands before this player's listener attaches, so all the listener
+    // sees after the player's own request is the opponent's next-game Init (1).
+    PlayToResult(false, 3);
+    ASSERT_TRUE(Tap("RevengeBtn"));
+    ASSERT_TRUE(Within(3, [&] { return Read(Game("state/" + Me())) == 3; })) << "the request is written";
+    SetState(1);
+    Seconds(1);
+    EXPECT_FALSE(Visible("ChallangeDeclinedPopUp"));
+    EXPECT_EQ(MultiplayerManager::Instance->Round, 2);
     CategoryData second = PushQuiz(2);
     ASSERT_TRUE(Within(3, [&] { return InScene("06_Loading"); }));
     EXPECT_EQ(Shown(MultiplayerManager::Instance->selectedQuizData.Items), Shown(second.Items));
