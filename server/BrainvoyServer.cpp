@@ -15,18 +15,22 @@
 #include "backend/common/Postgres.h"
 #include "backend/database/DatabaseRegistry.h"
 #include "backend/database/SharedStore.h"
+#include "backend/identity/IdentityBackend.h"
 #include "backend/matchmaking/Matchmaker.h"
 #include "backend/push/PgPushStore.h"
 #include "backend/push/PushBackend.h"
+#include "backend/social/SocialBackend.h"
 #include "engine/Log.h"
 #include "server/AccessLog.h"
 #include "server/AuthApi.h"
 #include "server/DatabaseApi.h"
 #include "server/HttpServer.h"
+#include "server/IdentityApi.h"
 #include "server/Metrics.h"
 #include "server/PushApi.h"
 #include "server/SecurityRules.h"
 #include "server/SessionCache.h"
+#include "server/SocialApi.h"
 
 namespace bv::server {
 
@@ -43,6 +47,8 @@ struct BrainvoyServer::Parts {
     std::unique_ptr<PushApi> pushApi;
     // With a shared store: sign-outs and posts announced by any server (own ones included).
     std::unique_ptr<backend::PgListener> announcements;
+    std::unique_ptr<IdentityApi> identityApi;
+    std::unique_ptr<SocialApi> socialApi;
     // Calls that wait on a store (sign-in) run here, so the I/O threads never do.
     boost::asio::thread_pool blocking{4};
     // With a shared store one server at a time serves the queue: the one holding the PostgreSQL
@@ -112,7 +118,8 @@ struct BrainvoyServer::Parts {
             exchange->Respond(JsonResponse(nlohmann::json{
                 {"serving", true}, {"waiting", stats.waiting}, {"gamesCreated", stats.gamesCreated}}
                                                .dump()));
-        } else if (!authApi->Handle(request, exchange) && !pushApi->Handle(request, exchange)) {
+        } else if (!authApi->Handle(request, exchange) && !pushApi->Handle(request, exchange) &&
+                   !identityApi->Handle(request, exchange) && !socialApi->Handle(request, exchange)) {
             databaseApi->Handle(request, exchange);
         }
     }
@@ -173,8 +180,11 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
     p.authApi = std::make_unique<AuthApi>(
         p.auth, p.sessions,
         [&p](std::function<void()> work) { boost::asio::post(p.blocking, std::move(work)); },
-        [databaseApi](const std::string& token) {
-            databaseApi->RevokeSession(backend::AuthBackend::SessionHash(token));
+        [databaseApi, &p](const std::string& token) {
+            const std::string session = backend::AuthBackend::SessionHash(token);
+            databaseApi->RevokeSession(session);
+            if (p.pushApi)
+                p.pushApi->RevokeSession(session);
         });
 
     auto push = settings.store.empty() ? backend::PushBackend::Open(dataDir, error)
@@ -193,6 +203,7 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
                 } else if (channel == backend::kSignOutChannel) {
                     p.sessions->ForgetSession(payload);
                     p.databaseApi->RevokeSession(payload);
+                    p.pushApi->RevokeSession(payload);
                 }
             },
             // Sign-outs may have been missed meanwhile: every session is asked again, and the
@@ -207,6 +218,18 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
                 p.pushApi->Wake();
             });
     }
+
+    auto offload = [&p](std::function<void()> work) { boost::asio::post(p.blocking, std::move(work)); };
+    auto identity = backend::IdentityBackend::Open(
+        dataDir, p.auth, error, backend::IdentityPhotos{settings.identityPhotoHost, settings.portraitsDir});
+    if (!identity)
+        return nullptr;
+    p.identityApi = std::make_unique<IdentityApi>(identity, offload);
+    auto social = backend::SocialBackend::Open({dataDir, settings.socialGraphHost, settings.portraitsDir},
+                                               p.auth, error);
+    if (!social)
+        return nullptr;
+    p.socialApi = std::make_unique<SocialApi>(social, offload);
 
     p.game = p.databases->Instance("game", error);
     if (!p.game)

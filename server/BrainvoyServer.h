@@ -2,6 +2,8 @@
 // brainvoy-server's services in one object: the database instances the rules name, the
 // authentication and push services (SQLite files in the data folder, or with a store URL all in
 // PostgreSQL, shared by every server on it: a session or a post made through one holds on all),
+// the identity provider and the social network whose tokens the authentication service accepts
+// (server/IdentityApi.h, SocialApi.h; their accounts in the data folder),
 // the matchmaking service on the game instance (swept every 5 s), their HTTP APIs, /health
 // ({"status":"ok"}), /matchmaking/v1/status ({"serving","waiting","gamesCreated"}) and /metrics
 // (Prometheus text), on one HttpServer.

@@ -1,5 +1,7 @@
 #include "server/HttpTypes.h"
 
+#include <cctype>
+
 #include <nlohmann/json.hpp>
 
 namespace bv::server {
@@ -49,6 +51,21 @@ bool PercentDecode(const std::string& text, std::string& out, bool plusIsSpace) 
         }
     }
     return true;
+}
+
+std::string PercentEncode(const std::string& text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
 }
 
 }  // namespace bv::server

@@ -54,5 +54,7 @@ HttpResponse ErrorResponse(int status, const std::string& message);
 HttpResponse JsonResponse(std::string body, int status = 200);
 // %XX and '+' (in queries) decoded; false for a malformed escape.
 bool PercentDecode(const std::string& text, std::string& out, bool plusIsSpace);
+// Every byte but letters, digits and "-._~" as %XX.
+std::string PercentEncode(const std::string& text);
 
 }  // namespace bv::server

@@ -76,13 +76,14 @@ void PushApi::Stop() {
 }
 
 void PushApi::Deliver() {
-    std::map<std::string, std::vector<std::shared_ptr<EventStream>>> open;
+    std::map<std::string, std::vector<DeviceStream>> open;
     {
         std::lock_guard lock(mutex_);
         for (auto it = streams_.begin(); it != streams_.end();) {
             auto& list = it->second;
-            list.erase(std::remove_if(list.begin(), list.end(), [](const auto& s) { return s->Closed(); }),
-                       list.end());
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [](const auto& s) { return s.stream->Closed(); }),
+                list.end());
             if (list.empty()) {
                 it = streams_.erase(it);
             } else {
@@ -106,7 +107,7 @@ void PushApi::Deliver() {
             {"send_after",
              m.sendAfter}}.dump(-1, ' ', false, json::error_handler_t::replace);
         for (auto& s : open[id])
-            s->Send("notification", event);
+            s.stream->Send("notification", event);
     }
 }
 
@@ -148,12 +149,28 @@ bool PushApi::Handle(const HttpRequest& request, const std::shared_ptr<Exchange>
         exchange->Respond(ErrorResponse(400, "The body must be a JSON object"));
         return true;
     }
+    const std::string token = SessionCache::TokenOf(request);
+    if (token.empty()) {
+        exchange->Respond(ErrorResponse(401, "Sign in first"));
+        return true;
+    }
+    auto sessions = sessions_;
+    // The signed-in player of the request, or an answer that refuses it.
+    auto player = [sessions, token](std::string& uid) -> std::optional<HttpResponse> {
+        std::optional<json> auth = sessions->Resolve(token);
+        if (!auth || !(*auth)["uid"].is_string())
+            return ErrorResponse(401, "Sign in first");
+        uid = (*auth)["uid"].get<std::string>();
+        return std::nullopt;
+    };
     if (rest.empty() && request.method == "POST") {
         std::string appId = body.value("app_id", "");
         std::string playerId = body.value("player_id", "");
-        offload_([push, exchange, appId, playerId] {
-            std::string error;
-            auto device = push->RegisterDevice(appId, playerId, &error);
+        offload_([push, exchange, player, appId, playerId] {
+            std::string uid, error;
+            if (auto refused = player(uid))
+                return exchange->Respond(std::move(*refused));
+            auto device = push->RegisterDevice(appId, playerId, &error, uid);
             exchange->Respond(device ? JsonResponse(DeviceJson(*device).dump()) : ErrorResponse(400, error));
         });
         return true;
@@ -165,15 +182,11 @@ bool PushApi::Handle(const HttpRequest& request, const std::shared_ptr<Exchange>
     }
     std::string id = rest.substr(1, slash - 1);
     std::string op = rest.substr(slash + 1);
-    if (op == "stream" && request.method == "GET") {
-        auto stream = exchange->OpenStream();
-        std::lock_guard lock(mutex_);
-        streams_[id].push_back(stream);
-        return true;
-    }
     std::function<HttpResponse()> work;
-    if (op == "subscription" && request.method == "PUT" && body.contains("subscribed") &&
-        body["subscribed"].is_boolean()) {
+    if (op == "stream" && request.method == "GET") {
+        // Opened once the device is known to be the player's: never a stream of someone else's.
+    } else if (op == "subscription" && request.method == "PUT" && body.contains("subscribed") &&
+               body["subscribed"].is_boolean()) {
         bool subscribed = body["subscribed"];
         work = [push, id, subscribed] { return StatusAnswer(push->SetSubscribed(id, subscribed)); };
     } else if (op == "external_user_id" && request.method == "PUT") {
@@ -186,8 +199,27 @@ bool PushApi::Handle(const HttpRequest& request, const std::shared_ptr<Exchange>
         exchange->Respond(ErrorResponse(404, "No such push operation"));
         return true;
     }
-    offload_([exchange, work] { exchange->Respond(work()); });
+    offload_([this, push, exchange, player, id, token, work] {
+        std::string uid;
+        if (auto refused = player(uid))
+            return exchange->Respond(std::move(*refused));
+        if (push->Owner(id) != uid)
+            return exchange->Respond(ErrorResponse(403, "This device is not the signed-in player's"));
+        if (work)
+            return exchange->Respond(work());
+        auto stream = exchange->OpenStream();
+        std::lock_guard lock(mutex_);
+        streams_[id].push_back({stream, backend::AuthBackend::SessionHash(token)});
+    });
     return true;
+}
+
+void PushApi::RevokeSession(const std::string& sessionHash) {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, list] : streams_)
+        for (auto& open : list)
+            if (open.session == sessionHash)
+                open.stream->Close();
 }
 
 }  // namespace bv::server

@@ -8,6 +8,11 @@
 //   GET  /push/v1/devices/<id>/stream  (text/event-stream)       -> "notification" events
 //   POST /push/v1/notifications <the service's post>  (session)  -> {"id", "recipients"} or {"errors"}
 //
+// The device calls and streams need a signed-in session ("Authorization: Bearer"; 401 without),
+// and a device belongs to the player who registered it: another player's device is refused (403),
+// and registering it again gives that player a new push ID instead. A sign-out closes the streams
+// opened with its session (RevokeSession).
+//
 // A device is {"id","app_id","subscribed","external_user_id"}; a notification event's data is
 // {"notification_id","body","title","data","send_after"}. Each notification reaches its device
 // once, through the device's stream, as soon as its send time has come (checked every 250 ms, and
@@ -41,6 +46,8 @@ class PushApi {
     bool Handle(const HttpRequest& request, const std::shared_ptr<Exchange>& exchange);
     // Delivers what is due now instead of at the next check.
     void Wake();
+    // Closes the device streams opened with this session (named by its hash, AuthBackend::SessionHash).
+    void RevokeSession(const std::string& sessionHash);
     void Stop();
 
   private:
@@ -53,7 +60,11 @@ class PushApi {
     std::condition_variable wake_;
     bool stopping_ = false;
     bool woken_ = false;
-    std::map<std::string, std::vector<std::shared_ptr<EventStream>>> streams_;  // by push ID
+    struct DeviceStream {
+        std::shared_ptr<EventStream> stream;
+        std::string session;  // the hash of the session it was opened with
+    };
+    std::map<std::string, std::vector<DeviceStream>> streams_;  // by push ID
     std::thread deliverer_;
 };
 

@@ -124,6 +124,12 @@ bool ServerSettings::LoadFile(const std::string& file, std::string* error) {
                     r.Text(v, "auth." + k, socialAppId);
                 else if (k == "signing_key_file")
                     r.Text(v, "auth." + k, signingKeyFile, true);
+                else if (k == "identity_photo_host")
+                    r.Text(v, "auth." + k, identityPhotoHost);
+                else if (k == "social_graph_host")
+                    r.Text(v, "auth." + k, socialGraphHost);
+                else if (k == "portraits")
+                    r.Text(v, "auth." + k, portraitsDir, true);
                 else
                     r.error = "unknown setting auth." + k;
             }

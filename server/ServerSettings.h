@@ -10,7 +10,9 @@
 //               "max_streams_per_client": 100, "stream_backlog_bytes": 1048576},
 //    "keep_alive_seconds": 30, "idle_timeout_seconds": 60,
 //    "auth": {"google_web_client_id": "brainvoy-web-client", "social_app_id": "brainvoy-social-app",
-//             "signing_key_file": ""}}
+//             "signing_key_file": "",
+//             "identity_photo_host": "https://photos.brainvoy.local/",
+//             "social_graph_host": "https://graph.brainvoy.local/", "portraits": ""}}
 //
 // "access_log": "-" is stdout, "" none, else a file. "rules": a rules file (see SecurityRules),
 // "" the built-in defaults. "store": "" keeps the database instances in SQLite files in the data
@@ -19,6 +21,9 @@
 // file of 32 or more secret bytes, mode 0600, that every server behind one address reads (the
 // same file), so each accepts the credentials another issued; "" keeps a key per data folder
 // (--signing-key-file wins over it). Relative file names are read from the settings file's folder.
+// "identity_photo_host" and "social_graph_host" begin the photo and picture addresses the
+// providers put in their tokens (the games answer them from this server); "portraits" is a
+// folder of PNG portraits the pictures are made from ("": drawn silhouettes).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,6 +49,9 @@ struct ServerSettings {
     std::string googleClientId = "brainvoy-web-client";
     std::string socialAppId = "brainvoy-social-app";
     std::string signingKeyFile;  // "" for key files in the data folder
+    std::string identityPhotoHost = "https://photos.brainvoy.local/";
+    std::string socialGraphHost = "https://graph.brainvoy.local/";
+    std::string portraitsDir;
 
     // "host:port" or ":port" or "[v6]:port"; false for anything else.
     bool SetListen(const std::string& text);

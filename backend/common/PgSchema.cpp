@@ -34,8 +34,11 @@ const std::vector<std::vector<const char*>> kVersions = {
         "opened BOOLEAN NOT NULL DEFAULT false, PRIMARY KEY(player_id, notification_seq))",
         "CREATE INDEX bv_push_waiting ON bv_push_deliveries(player_id) WHERE NOT taken",
     },
+    {
+        "CREATE TABLE bv_push_owners(player_id TEXT PRIMARY KEY, owner TEXT NOT NULL)",
+    },
 };
-static_assert(kPgSchemaVersion == 2, "every version has its statements above");
+static_assert(kPgSchemaVersion == 3, "every version has its statements above");
 
 }  // namespace
 

@@ -5,13 +5,14 @@
 //   1  database instances: bv_head, bv_changes, bv_leaves (see SharedStore)
 //   2  accounts and push: bv_users, bv_links, bv_sessions (see PgUserStore),
 //      bv_push_devices, bv_push_notifications, bv_push_deliveries (see PgPushStore)
+//   3  the owners of push devices: bv_push_owners (see PgPushStore)
 #include <string>
 
 #include "backend/common/Postgres.h"
 
 namespace bv::backend {
 
-inline constexpr int kPgSchemaVersion = 2;
+inline constexpr int kPgSchemaVersion = 3;
 
 // Creates or upgrades the schema in one transaction (servers starting together take turns);
 // false with the reason when the database is newer than this server or a statement fails.

@@ -47,6 +47,25 @@ std::optional<PushDevice> PgPushStore::FindDevice(const std::string& playerId) {
                       row[3].value_or("")};
 }
 
+std::string PgPushStore::DeviceOwner(const std::string& playerId) {
+    PgRows found = Run("SELECT owner FROM bv_push_owners WHERE player_id = $1", {playerId});
+    if (!found.ok || found.rows.empty())
+        return {};
+    return found.rows[0][0].value_or("");
+}
+
+std::optional<std::string> PgPushStore::ClaimDevice(const std::string& playerId, const std::string& owner) {
+    // One statement: the inserted owner, else the one that was there (a CTE does not see its own insert).
+    PgRows claimed = Run(
+        "WITH taken AS (INSERT INTO bv_push_owners(player_id, owner) VALUES ($1, $2) ON CONFLICT (player_id) "
+        "DO NOTHING RETURNING owner) SELECT owner FROM taken UNION ALL SELECT owner FROM bv_push_owners "
+        "WHERE player_id = $1",
+        {playerId, owner});
+    if (!claimed.ok || claimed.rows.empty())
+        return std::nullopt;
+    return claimed.rows[0][0].value_or("");
+}
+
 bool PgPushStore::PutDevice(const std::string& playerId, const std::string& appId) {
     return Run("INSERT INTO bv_push_devices(player_id, app_id, subscribed, created_at) VALUES ($1, $2, "
                "false, "

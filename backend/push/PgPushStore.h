@@ -1,7 +1,7 @@
 #pragma once
 // The push devices and notifications of every server sharing one PostgreSQL database (tables
-// bv_push_devices, bv_push_notifications, bv_push_deliveries of the server's schema, see
-// PgSchema). A post notifies channel "bv_push" once per recipient with its push ID, so the server
+// bv_push_devices, bv_push_owners, bv_push_notifications, bv_push_deliveries of the server's
+// schema, see PgSchema). A post notifies channel "bv_push" once per recipient with its push ID, so the server
 // holding that device's stream delivers it at once, whichever server took the post. Every change
 // is one statement, so a connection found broken is opened again and the statement run once more.
 #include <memory>
@@ -20,6 +20,8 @@ class PgPushStore : public PushStore {
 
     std::optional<PushDevice> FindDevice(const std::string& playerId) override;
     bool PutDevice(const std::string& playerId, const std::string& appId) override;
+    std::string DeviceOwner(const std::string& playerId) override;
+    std::optional<std::string> ClaimDevice(const std::string& playerId, const std::string& owner) override;
     bool SetSubscribed(const std::string& playerId, bool subscribed) override;
     bool SetExternalUserId(const std::string& playerId, const std::string& externalUserId) override;
     bool InsertNotification(const StoredNotification& notification,

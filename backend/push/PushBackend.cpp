@@ -67,22 +67,48 @@ std::optional<PushDevice> PushBackend::Device(const std::string& playerId) {
     return store_->FindDevice(playerId);
 }
 
+std::string PushBackend::Owner(const std::string& playerId) {
+    std::lock_guard lock(mutex_);
+    return store_->DeviceOwner(playerId);
+}
+
 std::optional<PushDevice> PushBackend::RegisterDevice(const std::string& appId, const std::string& playerId,
-                                                      std::string* error) {
+                                                      std::string* error, const std::string& owner) {
     if (appId.empty()) {
         if (error)
             *error = "A device registers for an application ID.";
         return std::nullopt;
     }
-    if (IsUuid(playerId))
-        if (auto known = Device(playerId); known && known->appId == appId)
-            return known;
-    std::lock_guard lock(mutex_);
-    PushDevice device{IsUuid(playerId) ? playerId : NewUuid(), appId, false, {}};
-    if (device.playerId.empty() || !store_->PutDevice(device.playerId, appId)) {
+    auto failed = [error]() -> std::optional<PushDevice> {
         if (error)
             *error = "The device could not be registered.";
         return std::nullopt;
+    };
+    std::string wanted = playerId;
+    if (IsUuid(wanted) && !owner.empty()) {
+        std::string holder = Owner(wanted);
+        if (!holder.empty() && holder != owner)
+            wanted.clear();  // someone else's device: never handed over
+    }
+    std::optional<PushDevice> device;
+    if (IsUuid(wanted))
+        if (auto known = Device(wanted); known && known->appId == appId)
+            device = known;
+    std::unique_lock lock(mutex_);
+    if (!device) {
+        device = PushDevice{IsUuid(wanted) ? wanted : NewUuid(), appId, false, {}};
+        if (device->playerId.empty() || !store_->PutDevice(device->playerId, appId))
+            return failed();
+    }
+    if (!owner.empty()) {
+        std::optional<std::string> holder = store_->ClaimDevice(device->playerId, owner);
+        if (!holder)
+            return failed();
+        if (*holder != owner) {
+            // Another owner took it a moment ago.
+            lock.unlock();
+            return RegisterDevice(appId, "", error, owner);
+        }
     }
     return device;
 }

@@ -14,6 +14,8 @@
 // listed under "errors" → "invalid_player_ids".
 //
 // Delivery is pull: a device asks TakeDue with its clock, and gets each notification once.
+// Devices registered for a player (a server's signed-in user) belong to that player: nobody else
+// registers, changes or reads them (Owner tells who; the server checks it).
 // Kept in push.sqlite in the data folder (WAL, synchronous=FULL), or in PostgreSQL shared by
 // several servers (OpenShared). Thread-safe and synchronous.
 #include <cstdint>
@@ -37,8 +39,12 @@ class PushBackend {
     // Registers a device for an application. A known push ID keeps its state; an empty or malformed
     // one gets a new push ID; a well-formed one the service does not know is registered as it is
     // (the device keeps its ID when the service lost its data).
+    // With an owner: a device of no one becomes the owner's; a device of another owner is left to
+    // it and the owner gets a new push ID instead.
     std::optional<PushDevice> RegisterDevice(const std::string& appId, const std::string& playerId,
-                                             std::string* error);
+                                             std::string* error, const std::string& owner = {});
+    // The player a device belongs to; "" for a device of no one or an unknown one.
+    std::string Owner(const std::string& playerId);
     std::optional<PushDevice> Device(const std::string& playerId);
     Status SetSubscribed(const std::string& playerId, bool subscribed);
     Status SetExternalUserId(const std::string& playerId, const std::string& externalUserId);

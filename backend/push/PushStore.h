@@ -29,6 +29,11 @@ class PushStore {
     virtual std::optional<PushDevice> FindDevice(const std::string& playerId) = 0;
     // Registers the push ID for the application, unsubscribed (an existing one is reset).
     virtual bool PutDevice(const std::string& playerId, const std::string& appId) = 0;
+    // The player a device belongs to; "" for none (or a store failure: nobody's then).
+    virtual std::string DeviceOwner(const std::string& playerId) = 0;
+    // Gives the device to `owner` when it belongs to nobody; answers whose it is now (nullopt when
+    // the store failed). Once given, a device never changes hands.
+    virtual std::optional<std::string> ClaimDevice(const std::string& playerId, const std::string& owner) = 0;
     virtual bool SetSubscribed(const std::string& playerId, bool subscribed) = 0;
     virtual bool SetExternalUserId(const std::string& playerId, const std::string& externalUserId) = 0;
     // The notification and one delivery per recipient, all or nothing.

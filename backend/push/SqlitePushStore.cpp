@@ -18,7 +18,8 @@ std::unique_ptr<SqlitePushStore> SqlitePushStore::Open(const std::string& file, 
             "CREATE TABLE IF NOT EXISTS deliveries ("
             " notification_seq INTEGER NOT NULL, player_id TEXT NOT NULL,"
             " taken INTEGER NOT NULL DEFAULT 0, opened INTEGER NOT NULL DEFAULT 0,"
-            " PRIMARY KEY (notification_seq, player_id));",
+            " PRIMARY KEY (notification_seq, player_id));"
+            "CREATE TABLE IF NOT EXISTS device_owners (player_id TEXT PRIMARY KEY, owner TEXT NOT NULL);",
             error))
         return nullptr;
     return s;
@@ -39,6 +40,23 @@ bool SqlitePushStore::PutDevice(const std::string& playerId, const std::string& 
         "strftime('%s','now'))"
         " ON CONFLICT (player_id) DO UPDATE SET app_id = excluded.app_id, subscribed = 0");
     return insert.Valid() && insert.Bind(1, playerId).Bind(2, appId).Run();
+}
+
+std::string SqlitePushStore::DeviceOwner(const std::string& playerId) {
+    auto select = db_.Prepare("SELECT owner FROM device_owners WHERE player_id = ?");
+    if (!select.Valid() || !select.Bind(1, playerId).Step())
+        return {};
+    return select.ColumnText(0);
+}
+
+std::optional<std::string> SqlitePushStore::ClaimDevice(const std::string& playerId,
+                                                        const std::string& owner) {
+    auto own = db_.Prepare("INSERT OR IGNORE INTO device_owners (player_id, owner) VALUES (?, ?)");
+    auto holder = db_.Prepare("SELECT owner FROM device_owners WHERE player_id = ?");
+    if (!own.Valid() || !own.Bind(1, playerId).Bind(2, owner).Run() || !holder.Valid() ||
+        !holder.Bind(1, playerId).Step())
+        return std::nullopt;
+    return holder.ColumnText(0);
 }
 
 bool SqlitePushStore::SetSubscribed(const std::string& playerId, bool subscribed) {

@@ -14,6 +14,8 @@ class SqlitePushStore : public PushStore {
 
     std::optional<PushDevice> FindDevice(const std::string& playerId) override;
     bool PutDevice(const std::string& playerId, const std::string& appId) override;
+    std::string DeviceOwner(const std::string& playerId) override;
+    std::optional<std::string> ClaimDevice(const std::string& playerId, const std::string& owner) override;
     bool SetSubscribed(const std::string& playerId, bool subscribed) override;
     bool SetExternalUserId(const std::string& playerId, const std::string& externalUserId) override;
     bool InsertNotification(const StoredNotification& notification,

@@ -1,5 +1,7 @@
 #include "backend/social/SocialBackend.h"
 
+#include <openssl/evp.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -111,6 +113,13 @@ bool UsableName(const std::string& name) {
     return std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
+std::string HashKey(const std::string& key) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(key.data(), key.size(), digest, &length, EVP_sha256(), nullptr);
+    return Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(digest), length));
+}
+
 std::string Cursor(size_t index) {
     return Base64UrlEncode(std::to_string(index));
 }
@@ -160,6 +169,11 @@ std::shared_ptr<SocialBackend> SocialBackend::Open(SocialConfig config, std::sha
             " created_at INTEGER NOT NULL);"
             "CREATE TABLE IF NOT EXISTS friendships ("
             " seq INTEGER PRIMARY KEY AUTOINCREMENT, a TEXT NOT NULL, b TEXT NOT NULL, UNIQUE (a, b));"
+            "CREATE TABLE IF NOT EXISTS login_keys ("
+            " hash TEXT PRIMARY KEY, account_id TEXT NOT NULL, created_at INTEGER NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS friend_requests ("
+            " sender TEXT NOT NULL, recipient TEXT NOT NULL, created_at INTEGER NOT NULL,"
+            " PRIMARY KEY (sender, recipient));"
             "CREATE TABLE IF NOT EXISTS app_requests ("
             " id TEXT PRIMARY KEY, sender TEXT NOT NULL, recipients TEXT NOT NULL,"
             " message TEXT NOT NULL, title TEXT NOT NULL, data TEXT NOT NULL,"
@@ -351,6 +365,64 @@ SocialLogin SocialBackend::Login(const std::string& accountId, const std::vector
     login.expiresAt = auth_->Now() + kTokenLifetime;
     login.permissions = permissions;
     return login;
+}
+
+std::string SocialBackend::IssueLoginKey(const std::string& accountId) {
+    std::lock_guard lock(mutex_);
+    if (!FindAccount(accountId))
+        return {};
+    std::string key =
+        SecureRandomString(43, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    auto insert = db_.Prepare("INSERT INTO login_keys (hash, account_id, created_at) VALUES (?, ?, ?)");
+    if (key.empty() || !insert.Valid() ||
+        !insert.Bind(1, HashKey(key)).Bind(2, accountId).Bind(3, auth_->Now()).Run())
+        return {};
+    Log::Redact(key);
+    return key;
+}
+
+SocialLogin SocialBackend::LoginWithKey(const std::string& loginKey,
+                                        const std::vector<std::string>& permissions) {
+    std::string accountId;
+    {
+        std::lock_guard lock(mutex_);
+        auto select = db_.Prepare("SELECT account_id FROM login_keys WHERE hash = ?");
+        if (!loginKey.empty() && select.Valid() && select.Bind(1, HashKey(loginKey)).Step())
+            accountId = select.ColumnText(0);
+    }
+    if (accountId.empty()) {
+        SocialLogin login;
+        login.status = Status::Error("The login key is not valid.");
+        return login;
+    }
+    Log::Redact(loginKey);
+    return Login(accountId, permissions);
+}
+
+Status SocialBackend::RequestFriendship(const std::string& accessToken, const std::string& to,
+                                        bool* friends) {
+    SocialLogin login = CheckToken(accessToken);
+    if (!login.status.ok)
+        return Status::Error("Invalid OAuth access token.");
+    std::lock_guard lock(mutex_);
+    if (to == login.userId || !FindAccount(to))
+        return Status::Error("A friendship needs two different accounts.");
+    auto ask =
+        db_.Prepare("INSERT OR IGNORE INTO friend_requests (sender, recipient, created_at) VALUES (?, ?, ?)");
+    auto answered = db_.Prepare("SELECT 1 FROM friend_requests WHERE sender = ? AND recipient = ?");
+    if (!ask.Valid() || !ask.Bind(1, login.userId).Bind(2, to).Bind(3, auth_->Now()).Run() ||
+        !answered.Valid())
+        return Status::Error("The friend request could not be stored.");
+    bool both = answered.Bind(1, to).Bind(2, login.userId).Step();
+    if (both) {
+        auto insert = db_.Prepare("INSERT OR IGNORE INTO friendships (a, b) VALUES (?, ?), (?, ?)");
+        if (!insert.Valid() ||
+            !insert.Bind(1, login.userId).Bind(2, to).Bind(3, to).Bind(4, login.userId).Run())
+            return Status::Error("The friendship could not be stored.");
+    }
+    if (friends)
+        *friends = both;
+    return Status::Ok();
 }
 
 SocialLogin SocialBackend::CheckToken(const std::string& accessToken) {

@@ -24,6 +24,10 @@
 // account created on this device. Entries that are not usable are logged and skipped; a file that
 // is not JSON is logged and left untouched.
 //
+// Served to other devices (brainvoy-server), an account is reached through its login key: a secret
+// handed once to the device that created the account, kept there, and stored here only as a
+// SHA-256 hash. Two accounts become friends when each has asked for the other.
+//
 // File: social.sqlite in the data folder (WAL, synchronous=FULL). Thread-safe and synchronous.
 #include <memory>
 #include <mutex>
@@ -58,6 +62,14 @@ class SocialBackend {
     Status AddFriendship(const std::string& a, const std::string& b);
 
     SocialLogin Login(const std::string& accountId, const std::vector<std::string>& permissions);
+    // A new login key of an account (earlier keys stay good); empty for an unknown account or a
+    // store failure. The key is a secret: never log it.
+    std::string IssueLoginKey(const std::string& accountId);
+    // Login of the account the key belongs to; an error for an unknown key.
+    SocialLogin LoginWithKey(const std::string& loginKey, const std::vector<std::string>& permissions);
+    // The token's user asks `to` for a friendship; it holds once `to` has asked back.
+    // *friends tells whether the two are friends now.
+    Status RequestFriendship(const std::string& accessToken, const std::string& to, bool* friends);
     // The token's user and expiry when the token is good.
     SocialLogin CheckToken(const std::string& accessToken);
     // pathAndQuery as in "me/friends?fields=id,name&limit=100".

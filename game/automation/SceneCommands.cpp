@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "engine/Engine.h"
+#include "engine/Node.h"
 #include "game/automation/ScriptRunner.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
@@ -57,31 +59,54 @@ bool Select(ScriptRunner&, const ScriptRunner::Line& line, std::string& error) {
     return true;
 }
 
-bool WaitScene(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
+// Steps frame by frame until `reached` holds, for at most the seconds of words[2]; false with
+// `found` in the error when it never does.
+bool WaitUntil(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error,
+               const std::string& usage, const std::string& what, const std::function<bool()>& reached,
+               const std::function<std::string()>& found) {
     if (line.words.size() != 3)
-        return Usage(error, "wait-scene SCENE MAX_SECONDS");
+        return Usage(error, usage);
     double seconds = -1;
     try {
         seconds = std::stod(line.words[2]);
     } catch (...) {
     }
     if (!(seconds >= 0))
-        return Usage(error, "wait-scene SCENE MAX_SECONDS");
-    const std::string& scene = line.words[1];
+        return Usage(error, usage);
     const long frames = std::lround(seconds * 60);
     for (long frame = 0; frame < frames; ++frame) {
-        if (runner.GetEngine().ActiveSceneName() == scene)
+        if (reached())
             return true;
         runner.Step(1);
-        // Downloads finish on worker threads in real time; without a pause, virtual time could
-        // run past them.
+        // Downloads and other processes' answers arrive on worker threads in real time; without
+        // a pause, virtual time could run past them.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (runner.GetEngine().ActiveSceneName() == scene)
+    if (reached())
         return true;
-    error = "expected scene \"" + scene + "\" within " + line.words[2] + " s, found \"" +
-            runner.GetEngine().ActiveSceneName() + "\"";
+    error = "expected " + what + " within " + line.words[2] + " s, found " + found();
     return false;
+}
+
+bool WaitScene(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
+    bv::Engine& engine = runner.GetEngine();
+    const std::string scene = line.words.size() > 1 ? line.words[1] : "";
+    return WaitUntil(
+        runner, line, error, "wait-scene SCENE MAX_SECONDS", "scene \"" + scene + "\"",
+        [&] { return engine.ActiveSceneName() == scene; },
+        [&] { return "\"" + engine.ActiveSceneName() + "\""; });
+}
+
+bool WaitVisible(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
+    bv::Engine& engine = runner.GetEngine();
+    const std::string name = line.words.size() > 1 ? line.words[1] : "";
+    return WaitUntil(
+        runner, line, error, "wait-visible NODE MAX_SECONDS", name + " visible",
+        [&] {
+            bv::Node* node = engine.Find(name);
+            return node && node->ActiveInHierarchy();
+        },
+        [&] { return std::string(engine.Find(name) ? "it hidden" : "no node of that name"); });
 }
 
 bool Show(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
@@ -101,6 +126,7 @@ void Register() {
     ScriptRunner::RegisterCommand("open", Open);
     ScriptRunner::RegisterCommand("select", Select);
     ScriptRunner::RegisterCommand("wait-scene", WaitScene);
+    ScriptRunner::RegisterCommand("wait-visible", WaitVisible);
     ScriptRunner::RegisterCommand("show", Show);
 }
 

@@ -20,16 +20,19 @@
 #include "services/ads/HouseAdsService.h"
 #include "services/auth/InProcessAuthService.h"
 #include "services/auth/NetworkAuthService.h"
+#include "services/common/AccountBook.h"
 #include "services/database/DatabaseProvider.h"
 #include "services/database/InProcessDatabaseService.h"
 #include "services/database/NetworkDatabaseService.h"
 #include "services/identity/InProcessIdentityService.h"
+#include "services/identity/NetworkIdentityService.h"
 #include "services/matchmaking/InProcessMatchmakingService.h"
 #include "services/matchmaking/NetworkMatchmakingService.h"
 #include "services/net/ServerConnection.h"
 #include "services/push/InProcessPushService.h"
 #include "services/push/ServerPushRelay.h"
 #include "services/social/InProcessSocialService.h"
+#include "services/social/NetworkSocialService.h"
 #include "services/time/SntpClient.h"
 
 namespace bv::services {
@@ -47,6 +50,10 @@ constexpr const char* kAuthSessionFile = "auth-session";
 constexpr const char* kIdentityGrantFile = "identity-grant";
 constexpr const char* kSocialTokenFile = "social-token";
 constexpr const char* kPushDeviceFile = "push-id";
+// With a server: the kept session, and the providers' accounts of this device (AccountBook).
+constexpr const char* kServerSessionFile = "server-session";
+constexpr const char* kIdentityBookFile = "identity-accounts";
+constexpr const char* kSocialBookFile = "social-accounts";
 
 // Faults of the system rather than of the file (another process holds it, no permission, a
 // read-only folder, a full disk, an I/O error): the file may be sound, so it is left where it is.
@@ -140,9 +147,20 @@ void ServiceHub::Close() {
 
 void ServiceHub::CloseAsNewDevice(const std::filesystem::path& dataDir) {
     Close();
-    for (const char* file : {kAuthSessionFile, kIdentityGrantFile, kSocialTokenFile, kPushDeviceFile}) {
+    for (const char* file :
+         {kAuthSessionFile, kServerSessionFile, kIdentityGrantFile, kSocialTokenFile, kPushDeviceFile}) {
         std::error_code ec;
         fs::remove(dataDir / file, ec);
+    }
+    // The providers' accounts stay known to the phone; only which one is signed in goes.
+    for (const char* file : {kIdentityBookFile, kSocialBookFile}) {
+        std::string path = (dataDir / file).string();
+        AccountBook book = AccountBook::Read(path);
+        if (book.current.empty() && book.token.empty())
+            continue;
+        book.current.clear();
+        book.token.clear();
+        book.Write(path);
     }
 }
 
@@ -204,7 +222,7 @@ std::shared_ptr<backend::AuthBackend> ServiceHub::AuthBackend() {
 
 AuthService& ServiceHub::Auth() {
     if (!auth_ && server_)
-        auth_ = std::make_unique<NetworkAuthService>(server_, (dataDir_ / "server-session").string());
+        auth_ = std::make_unique<NetworkAuthService>(server_, (dataDir_ / kServerSessionFile).string());
     if (!auth_)
         auth_ = std::make_unique<InProcessAuthService>(AuthBackend(), (dataDir_ / kAuthSessionFile).string());
     return *auth_;
@@ -276,6 +294,9 @@ std::shared_ptr<DatabaseService> ServiceHub::RecoverDatabase(const std::string& 
 }
 
 IdentityService& ServiceHub::Identity() {
+    if (!identity_ && server_)
+        identity_ =
+            std::make_unique<NetworkIdentityService>(server_, (dataDir_ / kIdentityBookFile).string());
     if (!identity_) {
         auto auth = AuthBackend();
         auto backend = OpenRecovering<backend::IdentityBackend>(
@@ -307,6 +328,8 @@ MatchmakingService& ServiceHub::Matchmaking() {
 }
 
 SocialService& ServiceHub::Social() {
+    if (!social_ && server_)
+        social_ = std::make_unique<NetworkSocialService>(server_, (dataDir_ / kSocialBookFile).string());
     if (!social_) {
         auto auth = AuthBackend();
         auto backend = OpenRecovering<backend::SocialBackend>(
@@ -325,7 +348,7 @@ SocialService& ServiceHub::Social() {
 PushService& ServiceHub::Push() {
     if (!push_ && server_) {
         InProcessPushOptions options;
-        options.deviceFile = (dataDir_ / "push-id").string();
+        options.deviceFile = (dataDir_ / kPushDeviceFile).string();
         push_ = std::make_unique<InProcessPushService>(std::make_shared<ServerPushRelay>(server_), options);
     }
     if (!push_) {

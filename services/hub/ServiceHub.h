@@ -13,8 +13,9 @@
 // a database instance in memory, the other backends in a scratch folder that is removed when the
 // hub closes. Only when even the scratch folder cannot be made does the game stop.
 //
-// With the setting server.url ("http://host:port"), auth, the database instances, matchmaking and
-// push are brainvoy-server's, through the network adapters; identity, social and ads stay embedded.
+// With the setting server.url ("http://host:port"), auth, the database instances, matchmaking,
+// push, the identity provider and the social network are brainvoy-server's, through the network
+// adapters; the ads stay in the game (house ads need no server).
 #include <filesystem>
 #include <map>
 #include <memory>

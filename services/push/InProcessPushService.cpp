@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/Behaviour.h"
 #include "engine/DeviceClock.h"
@@ -68,9 +69,17 @@ InProcessPushService::InProcessPushService(std::shared_ptr<PushRelay> relay, InP
     : relay_(std::move(relay)), options_(std::move(options)), state_(std::make_shared<State>()) {
     double utc = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     utcOffset_ = DeviceClock::SystemLocalSeconds() - utc;
+    std::weak_ptr<State> weak = state_;
+    relay_->OnReady([this, weak] {
+        MainThreadQueue::Instance().Post([this, weak] {
+            if (weak.lock())
+                Register(true);
+        });
+    });
 }
 
 InProcessPushService::~InProcessPushService() {
+    relay_->OnReady({});
     worker_.WaitIdle();
     auto state = std::move(state_);
     if (Engine::HasCurrent()) {
@@ -118,11 +127,15 @@ void InProcessPushService::SetInFocusDisplaying(PushDisplay display) {
     state_->display = display;
 }
 
-void InProcessPushService::Register() {
+void InProcessPushService::Register(bool again) {
     State& state = *state_;
-    if (!state.initialized || (state.consentRequired && !state.consentGiven) || state.registering ||
-        !state.subscription.userId.empty())
+    if (!state.initialized || (state.consentRequired && !state.consentGiven) || !relay_->Ready() ||
+        (!again && !state.subscription.userId.empty()))
         return;
+    if (state.registering) {
+        state.registerAgain = state.registerAgain || again;
+        return;
+    }
     state.registering = true;
     std::weak_ptr<State> weak = state_;
     worker_.Post([this, weak, appId = state.appId] {
@@ -139,12 +152,21 @@ void InProcessPushService::Register() {
             if (!state)
                 return;
             state->registering = false;
-            if (!device)
-                return;
-            PushSubscriptionState before = state->subscription;
-            state->subscription.userId = device->playerId;
-            state->subscription.pushToken = "embedded-" + device->playerId.substr(0, 8);
-            UpdateSubscription(before);
+            if (device) {
+                PushSubscriptionState before = state->subscription;
+                state->subscription.userId = device->playerId;
+                state->subscription.pushToken = "embedded-" + device->playerId.substr(0, 8);
+                UpdateSubscription(before);
+                // A device registered anew (another player's session) starts unsubscribed.
+                bool wanted = state->subscription.subscribed;
+                if (wanted == before.subscribed && device->subscribed != wanted)
+                    worker_.Post([this, playerId = device->playerId, wanted] {
+                        if (!relay_->SetSubscribed(playerId, wanted).ok)
+                            Log::Error("Push: the subscription could not be stored");
+                    });
+            }
+            if (std::exchange(state->registerAgain, false))
+                Register(true);
         });
     });
 }

@@ -2,10 +2,13 @@
 // PushService over the push service in this process.
 //
 // The device's push ID is kept in deviceFile (plain text, not a secret) and registered again with
-// that ID at each start, so it never changes. Initialize needs a current Engine: it adds a node
-// "PushService" under the persistent root that asks the service for due notifications every
-// 0.25 s of real time, comparing their send time with `clock` (default: the device clock moved to
-// UTC). Destroying every object (a sign-out reset) stops the asking until Initialize runs again.
+// that ID at each start, so it never changes for its player. Over a relay that is not Ready yet
+// (no player signed in to the server), registration waits until it is, and it runs again for each
+// player that signs in (the server may then give another player's session a push ID of its own). Initialize
+// needs a current Engine: it adds a node "PushService" under the persistent root that asks the service for
+// due notifications every 0.25 s of real time, comparing their send time with `clock` (default: the device
+// clock moved to UTC). Destroying every object (a sign-out reset) stops the asking until Initialize runs
+// again.
 //
 // A due notification goes to the received handler, and with PushDisplay::Notification (the
 // default) it also shows a banner "PushNotification" at the top of the screen for 6 s: its text
@@ -75,6 +78,7 @@ class InProcessPushService : public PushService {
         bool consentRequired = false;
         bool consentGiven = false;
         bool registering = false;
+        bool registerAgain = false;  // the relay became ready for another player meanwhile
         PushDisplay display = PushDisplay::Notification;
         PushPermissionState permission;
         PushSubscriptionState subscription;
@@ -90,7 +94,8 @@ class InProcessPushService : public PushService {
         double bannerShown = 0;
         Ref<Node> driver;
     };
-    void Register();
+    // Registers the device (again, for the player now signed in, when `again`).
+    void Register(bool again = false);
     // Derives `subscribed`; tells the service and the observers what changed since `before`.
     void UpdateSubscription(const PushSubscriptionState& before);
     void Tick(double realSeconds);

@@ -3,6 +3,7 @@
 // (ServerPushRelay). Same calls and answers as backend::PushBackend; they may block (disk, network),
 // so the client makes them on its worker thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,11 @@ namespace bv::services {
 class PushRelay {
   public:
     virtual ~PushRelay() = default;
+    // A device can be registered now (brainvoy-server's relay: a player is signed in).
+    virtual bool Ready() const { return true; }
+    // `listener` runs (on any thread) each time the relay becomes ready for a player: the client
+    // then registers its device again, for the player now signed in.
+    virtual void OnReady(std::function<void()> listener) { (void)listener; }
     virtual std::optional<backend::PushDevice> RegisterDevice(const std::string& appId,
                                                               const std::string& playerId,
                                                               std::string* error) = 0;

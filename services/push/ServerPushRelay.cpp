@@ -11,7 +11,42 @@ namespace bv::services {
 using nlohmann::json;
 
 ServerPushRelay::ServerPushRelay(std::shared_ptr<ServerConnection> connection)
-    : connection_(std::move(connection)), inbox_(std::make_shared<Inbox>()) {}
+    : connection_(std::move(connection)), inbox_(std::make_shared<Inbox>()) {
+    std::weak_ptr<Inbox> weak = inbox_;
+    ServerConnection* connection_ptr = connection_.get();
+    // Runs on the connection's worker after every change of the session.
+    connection_->OnTokenChanged([weak, connection_ptr] {
+        auto inbox = weak.lock();
+        if (!inbox)
+            return;
+        std::string token = connection_ptr->Token();
+        std::function<void()> ready;
+        {
+            std::lock_guard lock(inbox->mutex);
+            if (inbox->closed || token == inbox->token)
+                return;
+            // The stream of the old session ends with it; the device registers again for the new one.
+            if (inbox->stream)
+                connection_ptr->CloseStream(inbox->stream);
+            inbox->stream = 0;
+            inbox->playerId.clear();
+            inbox->token.clear();
+            if (!token.empty())
+                ready = inbox->ready;
+        }
+        if (ready)
+            ready();
+    });
+}
+
+bool ServerPushRelay::Ready() const {
+    return !connection_->Token().empty();
+}
+
+void ServerPushRelay::OnReady(std::function<void()> listener) {
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->ready = std::move(listener);
+}
 
 ServerPushRelay::~ServerPushRelay() {
     std::lock_guard lock(inbox_->mutex);
@@ -25,7 +60,13 @@ ServerReply ServerPushRelay::Call(const std::string& method, const std::string& 
     auto answer = promise->get_future();
     connection_->Request(method, path, std::move(body),
                          [promise](const ServerReply& r) { promise->set_value(r); });
-    return answer.get();
+    // Only the request holds the promise: a connection closing with it breaks it and ends the wait.
+    promise.reset();
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return {0, "", "The server connection is closed"};
+    }
 }
 
 std::optional<backend::PushDevice> ServerPushRelay::RegisterDevice(const std::string& appId,
@@ -43,11 +84,14 @@ std::optional<backend::PushDevice> ServerPushRelay::RegisterDevice(const std::st
     bool open = false;
     {
         std::lock_guard lock(inbox_->mutex);
-        if (inbox_->playerId != device.playerId) {
+        std::string token = connection_->Token();
+        if (inbox_->playerId != device.playerId || inbox_->token != token) {
             if (inbox_->stream)
                 connection_->CloseStream(inbox_->stream);
+            inbox_->stream = 0;
             inbox_->playerId = device.playerId;
-            open = true;
+            inbox_->token = token;
+            open = !token.empty();
         }
     }
     if (open)

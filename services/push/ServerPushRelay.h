@@ -1,7 +1,10 @@
 #pragma once
-// PushRelay over brainvoy-server's push API (server/PushApi.h). A registered device opens its own
-// event stream, and the notifications that arrive there wait here until the client takes them;
-// a dropped stream is opened again after a pause (1 s, growing to 8 s). The calls block until the
+// PushRelay over brainvoy-server's push API (server/PushApi.h). The device calls go with the
+// signed-in session, so the relay is Ready while a player is signed in, and each new session makes
+// the client register its device again (the server keeps a device to the player who registered
+// it). A registered device opens its own event stream with that session, and the notifications
+// that arrive there wait here until the client takes them; a dropped stream is opened again after
+// a pause (1 s, growing to 8 s); a sign-out closes it. The calls block until the
 // server answers (at most 30 s), so they belong on the push client's worker, never the main thread.
 // Thread-safe.
 #include <deque>
@@ -18,6 +21,8 @@ class ServerPushRelay : public PushRelay, public std::enable_shared_from_this<Se
     explicit ServerPushRelay(std::shared_ptr<ServerConnection> connection);
     ~ServerPushRelay() override;
 
+    bool Ready() const override;
+    void OnReady(std::function<void()> listener) override;
     std::optional<backend::PushDevice> RegisterDevice(const std::string& appId, const std::string& playerId,
                                                       std::string* error) override;
     backend::Status SetSubscribed(const std::string& playerId, bool subscribed) override;
@@ -38,6 +43,8 @@ class ServerPushRelay : public PushRelay, public std::enable_shared_from_this<Se
         std::string playerId;
         uint64_t stream = 0;
         bool closed = false;
+        std::string token;  // the session the stream was opened with
+        std::function<void()> ready;
     };
     std::shared_ptr<Inbox> inbox_;
 };

@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
 #include "services/common/SecretFile.h"
+#include "services/social/SocialResults.h"
 
 namespace bv::services {
 using backend::Status;
@@ -20,34 +21,8 @@ int64_t NowSeconds() {
         .count();
 }
 
-template <class Result>
-Result Failed(std::string error) {
-    Result result;
-    result.failed = true;
-    result.error = std::move(error);
-    result.resultDictionary = Json{{"error", result.error}};
-    result.rawResult = result.resultDictionary.dump();
-    return result;
-}
-
-template <class Result>
-Result Cancelled() {
-    Result result;
-    result.cancelled = true;
-    result.resultDictionary = Json{{"cancelled", true}};
-    result.rawResult = result.resultDictionary.dump();
-    return result;
-}
-
 LoginResult LoggedIn(const backend::SocialLogin& login) {
-    LoginResult result;
-    result.accessToken = AccessToken{login.accessToken, login.userId, login.expiresAt, login.permissions};
-    result.resultDictionary = Json{{"access_token", login.accessToken},
-                                   {"user_id", login.userId},
-                                   {"expiration_timestamp", login.expiresAt},
-                                   {"granted_permissions", login.permissions}};
-    result.rawResult = result.resultDictionary.dump();
-    return result;
+    return LoggedInResult(AccessToken{login.accessToken, login.userId, login.expiresAt, login.permissions});
 }
 
 std::string QueryParameter(const std::string& url, const std::string& key) {
@@ -167,52 +142,52 @@ void InProcessSocialService::GetLoginStatus(LoginCallback done) {
 void InProcessSocialService::LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                                       LoginCallback done) {
     if (state_->loginDialog) {
-        Deliver(std::move(done), Failed<LoginResult>("A login is already in progress."));
+        Deliver(std::move(done), FailedSocialResult<LoginResult>("A login is already in progress."));
         return;
     }
     if (!Engine::HasCurrent()) {
-        Deliver(std::move(done), Failed<LoginResult>("There is no screen to log in on."));
+        Deliver(std::move(done), FailedSocialResult<LoginResult>("There is no screen to log in on."));
         return;
     }
     std::weak_ptr<State> weak = state_;
     worker_.Post([this, weak, permissions, done = std::move(done)]() mutable {
         auto accounts = backend_->DeviceAccounts();
-        MainThreadQueue::Instance().Post(
-            [this, weak, accounts, permissions, done = std::move(done)]() mutable {
-                auto state = weak.lock();
-                if (!state)
-                    return;
-                if (!Engine::HasCurrent() || state->loginDialog) {
-                    Deliver(std::move(done), Failed<LoginResult>("There is no screen to log in on."));
-                    return;
+        MainThreadQueue::Instance().Post([this, weak, accounts, permissions,
+                                          done = std::move(done)]() mutable {
+            auto state = weak.lock();
+            if (!state)
+                return;
+            if (!Engine::HasCurrent() || state->loginDialog) {
+                Deliver(std::move(done), FailedSocialResult<LoginResult>("There is no screen to log in on."));
+                return;
+            }
+            AccountDialogSpec design;
+            design.prefix = "Social";
+            design.title = "Log in to continue to Brainvoy";
+            for (size_t i = 0; i < accounts.size(); ++i) {
+                design.accounts.push_back({accounts[i].id, accounts[i].name});
+                if (state->token && state->token->userId == accounts[i].id)
+                    design.selected = static_cast<int>(i);
+            }
+            auto shared = std::make_shared<LoginCallback>(std::move(done));
+            design.onNewAccount = [this, weak] {
+                if (weak.lock())
+                    NewAccount();
+            };
+            design.onContinue = [this, weak, shared, permissions](const AccountEntry& entry) {
+                if (auto state = weak.lock()) {
+                    state->loginDialog.Reset();
+                    Login(entry.id, permissions, std::move(*shared));
                 }
-                AccountDialogSpec design;
-                design.prefix = "Social";
-                design.title = "Log in to continue to Brainvoy";
-                for (size_t i = 0; i < accounts.size(); ++i) {
-                    design.accounts.push_back({accounts[i].id, accounts[i].name});
-                    if (state->token && state->token->userId == accounts[i].id)
-                        design.selected = static_cast<int>(i);
+            };
+            design.onCancel = [weak, shared] {
+                if (auto state = weak.lock()) {
+                    state->loginDialog.Reset();
+                    Deliver(std::move(*shared), CancelledSocialResult<LoginResult>());
                 }
-                auto shared = std::make_shared<LoginCallback>(std::move(done));
-                design.onNewAccount = [this, weak] {
-                    if (weak.lock())
-                        NewAccount();
-                };
-                design.onContinue = [this, weak, shared, permissions](const AccountEntry& entry) {
-                    if (auto state = weak.lock()) {
-                        state->loginDialog.Reset();
-                        Login(entry.id, permissions, std::move(*shared));
-                    }
-                };
-                design.onCancel = [weak, shared] {
-                    if (auto state = weak.lock()) {
-                        state->loginDialog.Reset();
-                        Deliver(std::move(*shared), Cancelled<LoginResult>());
-                    }
-                };
-                state->loginDialog = AccountDialog::Show(std::move(design));
-            });
+            };
+            state->loginDialog = AccountDialog::Show(std::move(design));
+        });
     });
 }
 
@@ -228,7 +203,7 @@ void InProcessSocialService::Login(const std::string& accountId, const std::vect
             if (!state)
                 return;
             LoginResult result =
-                login.status.ok ? LoggedIn(login) : Failed<LoginResult>(login.status.message);
+                login.status.ok ? LoggedIn(login) : FailedSocialResult<LoginResult>(login.status.message);
             if (login.status.ok)
                 state->token = result.accessToken;
             if (done)
@@ -259,31 +234,19 @@ void InProcessSocialService::Graph(const std::string& query, SocialCallback done
     std::string token = state_->token ? state_->token->tokenString : "";
     worker_.Post([this, query, token, done = std::move(done)]() mutable {
         backend::GraphResponse response = backend_->Graph(query, token);
-        SocialResult result;
-        result.rawResult = response.body;
-        result.resultDictionary = Json::parse(response.body, nullptr, false);
-        if (result.resultDictionary.is_discarded())
-            result.resultDictionary = Json::object();
-        if (response.status != 200) {
-            result.failed = true;
-            const Json& error = result.resultDictionary["error"];
-            result.error = error.is_object() && error.contains("message") && error["message"].is_string()
-                               ? error["message"].get<std::string>()
-                               : "HTTP " + std::to_string(response.status);
-        }
-        Deliver(std::move(done), std::move(result));
+        Deliver(std::move(done), GraphResult(response.status, response.body));
     });
 }
 
 void InProcessSocialService::AppRequest(const AppRequestParams& params, SocialCallback done) {
     if (!IsLoggedIn()) {
-        Deliver(std::move(done), Failed<SocialResult>("The user is not logged in."));
+        Deliver(std::move(done), FailedSocialResult<SocialResult>("The user is not logged in."));
         return;
     }
     if (state_->requestDialog || !Engine::HasCurrent()) {
-        Deliver(std::move(done),
-                Failed<SocialResult>(state_->requestDialog ? "An app request is already open."
-                                                           : "There is no screen to show it on."));
+        Deliver(std::move(done), FailedSocialResult<SocialResult>(state_->requestDialog
+                                                                      ? "An app request is already open."
+                                                                      : "There is no screen to show it on."));
         return;
     }
     std::string token = state_->token->tokenString;
@@ -298,49 +261,44 @@ void InProcessSocialService::AppRequest(const AppRequestParams& params, SocialCa
             };
             return listed(params.excludeIds) || (!params.to.empty() && !listed(params.to));
         });
-        MainThreadQueue::Instance().Post(
-            [this, weak, params, token, status, candidates, done = std::move(done)]() mutable {
+        MainThreadQueue::Instance().Post([this, weak, params, token, status, candidates,
+                                          done = std::move(done)]() mutable {
+            auto state = weak.lock();
+            if (!state)
+                return;
+            if (!status.ok || !Engine::HasCurrent() || state->requestDialog) {
+                Deliver(std::move(done), FailedSocialResult<SocialResult>(
+                                             status.ok ? "The dialog could not open." : status.message));
+                return;
+            }
+            AppRequestDialogSpec design;
+            design.title = params.title;
+            design.message = params.message;
+            design.candidates = candidates;
+            design.chosen = params.to;
+            design.maxRecipients = params.maxRecipients.value_or(0);
+            auto shared = std::make_shared<SocialCallback>(std::move(done));
+            design.onCancel = [weak, shared] {
+                if (auto state = weak.lock()) {
+                    state->requestDialog.Reset();
+                    Deliver(std::move(*shared), CancelledSocialResult<SocialResult>());
+                }
+            };
+            design.onSend = [this, weak, shared, params, token](const std::vector<std::string>& to) {
                 auto state = weak.lock();
                 if (!state)
                     return;
-                if (!status.ok || !Engine::HasCurrent() || state->requestDialog) {
-                    Deliver(std::move(done),
-                            Failed<SocialResult>(status.ok ? "The dialog could not open." : status.message));
-                    return;
-                }
-                AppRequestDialogSpec design;
-                design.title = params.title;
-                design.message = params.message;
-                design.candidates = candidates;
-                design.chosen = params.to;
-                design.maxRecipients = params.maxRecipients.value_or(0);
-                auto shared = std::make_shared<SocialCallback>(std::move(done));
-                design.onCancel = [weak, shared] {
-                    if (auto state = weak.lock()) {
-                        state->requestDialog.Reset();
-                        Deliver(std::move(*shared), Cancelled<SocialResult>());
-                    }
-                };
-                design.onSend = [this, weak, shared, params, token](const std::vector<std::string>& to) {
-                    auto state = weak.lock();
-                    if (!state)
-                        return;
-                    state->requestDialog.Reset();
-                    worker_.Post([this, params, token, to, shared] {
-                        backend::AppRequestResult sent =
-                            backend_->SendAppRequest(token, {params.message, params.title, params.data, to});
-                        SocialResult result;
-                        if (!sent.status.ok) {
-                            result = Failed<SocialResult>(sent.status.message);
-                        } else {
-                            result.resultDictionary = Json{{"request", sent.requestId}, {"to", sent.to}};
-                            result.rawResult = result.resultDictionary.dump();
-                        }
-                        Deliver(std::move(*shared), std::move(result));
-                    });
-                };
-                state->requestDialog = AppRequestDialog::Show(std::move(design));
-            });
+                state->requestDialog.Reset();
+                worker_.Post([this, params, token, to, shared] {
+                    backend::AppRequestResult sent =
+                        backend_->SendAppRequest(token, {params.message, params.title, params.data, to});
+                    Deliver(std::move(*shared), sent.status.ok
+                                                    ? AppRequestSent(sent.requestId, sent.to)
+                                                    : FailedSocialResult<SocialResult>(sent.status.message));
+                });
+            };
+            state->requestDialog = AppRequestDialog::Show(std::move(design));
+        });
     });
 }
 

@@ -366,6 +366,7 @@ TEST_P(ServiceContractTest, SignInIsKeptForTheNextStartAndSignOutEndsIt) {
 
 TEST_P(ServiceContractTest, ANotificationReachesItsDeviceOnceItIsDue) {
     b = world->NewDevice((dir / "session-b").string());
+    ASSERT_FALSE(b->SignIn().empty());
     std::string error;
     auto device = b->push->RegisterDevice("brainvoy-push", "", &error);
     ASSERT_TRUE(device) << error;

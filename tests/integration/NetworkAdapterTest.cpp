@@ -147,8 +147,8 @@ TEST_F(NetworkAdapterTest, AStreamComesBackAfterTheServerRestartsAndShowsWhatCha
 }
 
 TEST_F(NetworkAdapterTest, PushNotificationsReachTheRecipientThroughItsStream) {
-    auto connection = std::make_shared<ServerConnection>(server->Url());
-    auto recipient = std::make_shared<ServerPushRelay>(connection);
+    Player bob(server->Url(), (dir / "b").string());
+    auto recipient = std::make_shared<ServerPushRelay>(bob.connection);
     std::string error;
     auto device = recipient->RegisterDevice("brainvoy-push", "", &error);
     ASSERT_TRUE(device) << error;

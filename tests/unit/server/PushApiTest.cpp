@@ -1,5 +1,5 @@
-// The push relay over HTTP: notifications reach their device through its stream, and nobody
-// challenges in another player's name.
+// The push relay over HTTP: notifications reach their device through its stream, a device is its
+// player's alone, and nobody challenges in another player's name.
 #include <thread>
 
 #include "ServerFixture.h"
@@ -10,15 +10,20 @@ namespace {
 
 class PushApiTest : public ServerFixture {
   protected:
-    std::string Register() {
-        Reply r = Http("POST", url + "/push/v1/devices", R"({"app_id":"brainvoy-push","player_id":""})");
+    // A subscribed device of the player signed in with `token`; `playerId` is the ID it asks for.
+    std::string Register(const std::string& token, const std::string& playerId = "") {
+        Reply r = Http("POST", url + "/push/v1/devices",
+                       nlohmann::json{{"app_id", "brainvoy-push"}, {"player_id", playerId}}.dump(), token);
         EXPECT_EQ(r.status, 200) << r.body;
         auto d = nlohmann::json::parse(r.body, nullptr, false);
         EXPECT_EQ(Http("PUT", url + "/push/v1/devices/" + d.value("id", "") + "/subscription",
-                       R"({"subscribed":true})")
+                       R"({"subscribed":true})", token)
                       .status,
                   200);
         return d.value("id", "");
+    }
+    static std::string DeviceStream(const std::string& id, const std::string& token) {
+        return StreamRequest("/push/v1/devices/" + id + "/stream", token);
     }
     static std::string Challenge(const std::string& to, const std::string& sender) {
         return nlohmann::json{{"app_id", "brainvoy-push"},
@@ -42,7 +47,8 @@ class PushApiTest : public ServerFixture {
 };
 
 TEST_F(PushApiTest, AChallengeCarriesOnlyTheSendersOwnSocialId) {
-    std::string bob = Register();
+    Guest bobsPlayer = SignIn();
+    std::string bob = Register(bobsPlayer.token);
     Guest guest = SignIn();
     Guest anna = SocialPlayer("100000000000123");
     struct Case {
@@ -62,8 +68,7 @@ TEST_F(PushApiTest, AChallengeCarriesOnlyTheSendersOwnSocialId) {
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
     }
     RawConnection stream(server->Port());
-    stream.Send("GET /push/v1/devices/" + bob +
-                "/stream HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n");
+    stream.Send(DeviceStream(bob, bobsPlayer.token));
     ASSERT_TRUE(stream.ReadUntil("event: notification"));
     EXPECT_TRUE(stream.ReadUntil("[100000000000123]"));
     // Taken once: nothing more arrives for it.
@@ -71,7 +76,8 @@ TEST_F(PushApiTest, AChallengeCarriesOnlyTheSendersOwnSocialId) {
 }
 
 TEST_F(PushApiTest, APlainNotificationReachesADeviceThatConnectsLater) {
-    std::string bob = Register();
+    Guest bobsPlayer = SignIn();
+    std::string bob = Register(bobsPlayer.token);
     Guest guest = SignIn();
     Reply r = Http("POST", url + "/push/v1/notifications",
                    nlohmann::json{{"app_id", "brainvoy-push"},
@@ -81,9 +87,62 @@ TEST_F(PushApiTest, APlainNotificationReachesADeviceThatConnectsLater) {
                    guest.token);
     ASSERT_EQ(r.status, 200) << r.body;
     RawConnection stream(server->Port());
-    stream.Send("GET /push/v1/devices/" + bob +
-                "/stream HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n");
+    stream.Send(DeviceStream(bob, bobsPlayer.token));
     EXPECT_TRUE(stream.ReadUntil("Your lives are full"));
+}
+
+TEST_F(PushApiTest, ADeviceIsItsPlayersAlone) {
+    Guest bob = SignIn(), eve = SignIn();
+    std::string device = Register(bob.token);
+    const std::string at = url + "/push/v1/devices/" + device;
+    struct Case {
+        const char* what;
+        std::string method, address, body, token;
+        long status;
+    };
+    const Case cases[] = {
+        {"a registration signed out", "POST", url + "/push/v1/devices", R"({"app_id":"brainvoy-push"})", "",
+         401},
+        {"a made-up session", "PUT", at + "/subscription", R"({"subscribed":false})", "made-up", 401},
+        {"another player unsubscribing", "PUT", at + "/subscription", R"({"subscribed":false})", eve.token,
+         403},
+        {"another player naming it", "PUT", at + "/external_user_id", R"({"external_user_id":"x"})",
+         eve.token, 403},
+        {"another player opening", "POST", at + "/opened", R"({"notification_id":"n"})", eve.token, 403},
+        {"an unknown device", "PUT",
+         url + "/push/v1/devices/00000000-0000-4000-8000-000000000000/subscription", R"({"subscribed":true})",
+         bob.token, 403},
+        {"its player", "PUT", at + "/external_user_id", R"({"external_user_id":"bob"})", bob.token, 200},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Http(c.method, c.address, c.body, c.token).status, c.status) << c.what;
+
+    // Registering someone else's push ID gives a push ID of one's own; the device stays its player's.
+    std::string evesDevice = Register(eve.token, device);
+    EXPECT_FALSE(evesDevice.empty());
+    EXPECT_NE(evesDevice, device);
+    EXPECT_EQ(Register(bob.token, device), device);
+
+    RawConnection refused(server->Port());
+    refused.Send(DeviceStream(device, eve.token));
+    EXPECT_TRUE(refused.ReadUntil("403"));
+    EXPECT_FALSE(refused.ReadUntil("text/event-stream", std::chrono::milliseconds(300)));
+
+    // The notification for Bob's device goes to Bob's stream; Bob's sign-out ends that stream.
+    RawConnection stream(server->Port());
+    stream.Send(DeviceStream(device, bob.token));
+    ASSERT_TRUE(stream.ReadUntil("text/event-stream"));
+    ASSERT_EQ(Http("POST", url + "/push/v1/notifications",
+                   nlohmann::json{{"app_id", "brainvoy-push"},
+                                  {"contents", {{"en", "Your lives are full"}}},
+                                  {"include_player_ids", {device}}}
+                       .dump(),
+                   eve.token)
+                  .status,
+              200);
+    EXPECT_TRUE(stream.ReadUntil("Your lives are full"));
+    Http("POST", url + "/auth/v1/signOut", "", bob.token);
+    EXPECT_TRUE(stream.ClosedByPeer(std::chrono::seconds(5)));
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ TEST(ServerSettingsTest, AFileSetsWhatItNamesAndRefusesMistakes) {
         {R"({"listen": "0.0.0.0:9000", "threads": 4, "rules": "r.json",
              "tls": {"certificate": "c.pem", "private_key": "k.pem"},
              "limits": {"max_body_bytes": 2048, "max_streams_per_client": 7},
-             "auth": {"signing_key_file": "signing.key"}})",
+             "auth": {"signing_key_file": "signing.key", "social_graph_host": "https://graph.example/",
+                      "portraits": "pics"}})",
          true, ""},
+        {R"({"auth": {"identity_photo_host": 7}})", false, "auth.identity_photo_host must be a text"},
         {R"({"listen": "nowhere"})", false, "listen must be host:port"},
         {R"({"threads": -1})", false, "threads must be a whole number"},
         {R"({"limits": {"max_bodies": 1}})", false, "unknown setting limits.max_bodies"},
@@ -47,6 +49,8 @@ TEST(ServerSettingsTest, AFileSetsWhatItNamesAndRefusesMistakes) {
             EXPECT_EQ(settings.rulesFile, (dir / "r.json").string());
             EXPECT_EQ(settings.certificateFile, (dir / "c.pem").string());
             EXPECT_EQ(settings.signingKeyFile, (dir / "signing.key").string());
+            EXPECT_EQ(settings.portraitsDir, (dir / "pics").string());
+            EXPECT_EQ(settings.socialGraphHost, "https://graph.example/");
         }
     }
 }
