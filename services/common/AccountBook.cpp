@@ -1,10 +1,12 @@
 #include "services/common/AccountBook.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "engine/Paths.h"
 #include "services/common/SecretFile.h"
 
 namespace bv::services {
@@ -22,9 +24,16 @@ std::string Text(const json& object, const char* key) {
 AccountBook AccountBook::Read(const std::string& path) {
     AccountBook book;
     std::string text = SecretFile::Read(path);
-    json file = json::parse(text, nullptr, false);
-    if (!file.is_object())
+    if (text.empty())
         return book;
+    json file = json::parse(text, nullptr, false);
+    if (!file.is_object()) {
+        // Kept, not overwritten by the next write: the secrets in it may still be read by hand.
+        std::filesystem::path aside = Paths::KeepAside(path);
+        Log::Error("The accounts file " + path + " is not readable; " +
+                   (aside.empty() ? std::string("it could not be kept aside") : "kept as " + aside.string()));
+        return book;
+    }
     book.current = Text(file, "current");
     book.token = Text(file, "token");
     if (!book.token.empty())

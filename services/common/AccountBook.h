@@ -5,9 +5,10 @@
 // sign-out forgets the current account but keeps the list, as a phone keeps its accounts.
 //
 // Kept as JSON in one file of mode 0600 (SecretFile): {"current","token","accounts":[{"id","name",
-// "secret"}]}. A file that is not such JSON reads as an empty book (and is replaced at the next
-// write). Every secret read is registered with Log::Redact. Plain data: the caller serialises
-// access to one file (the adapters do it on their connection's worker).
+// "secret"}]}. A file that is not JSON is moved aside (Paths::KeepAside, logged) and reads as an
+// empty book; entries without an ID or a secret are skipped. Every secret read is registered with
+// Log::Redact. Plain data: the caller serialises access to one file (the adapters do it on their connection's
+// worker).
 #include <string>
 #include <vector>
 
