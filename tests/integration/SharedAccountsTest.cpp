@@ -158,17 +158,21 @@ TEST_F(SharedAccountsTest, AnAccountSigningInThroughBothServersAtOnceIsOneUser) 
 }
 
 TEST_F(SharedAccountsTest, ANotificationPostedThroughOneServerReachesADeviceStreamingFromTheOther) {
-    Reply registered =
-        Http("POST", Url(1) + "/push/v1/devices", R"({"app_id":"brainvoy-push","player_id":""})");
+    // The device's player, signed in through one server, reaches its device through the other.
+    Session owner = SignIn(1);
+    Reply registered = Http("POST", Url(1) + "/push/v1/devices",
+                            R"({"app_id":"brainvoy-push","player_id":""})", owner.token);
     ASSERT_EQ(registered.status, 200) << registered.body;
     std::string device = json::parse(registered.body).value("id", "");
     // The subscription set through one server is the device's on both.
-    ASSERT_EQ(
-        Http("PUT", Url(0) + "/push/v1/devices/" + device + "/subscription", R"({"subscribed":true})").status,
-        200);
+    ASSERT_EQ(Http("PUT", Url(0) + "/push/v1/devices/" + device + "/subscription", R"({"subscribed":true})",
+                   owner.token)
+                  .status,
+              200);
     RawConnection stream(servers[1]->Port());
     stream.Send("GET /push/v1/devices/" + device +
-                "/stream HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n");
+                "/stream HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\nAuthorization: Bearer " +
+                owner.token + "\r\n\r\n");
     ASSERT_TRUE(stream.ReadUntil("\r\n\r\n")) << stream.Received();
 
     Session sender = SignIn(0);

@@ -253,7 +253,7 @@ TEST_F(SharedStoreTest, AFirstVersionDatabaseIsUpgradedKeepingItsData) {
     std::string error;
     ASSERT_TRUE(
         admin.Exec("DROP TABLE bv_sessions, bv_links, bv_users, bv_push_deliveries, bv_push_notifications, "
-                   "bv_push_devices",
+                   "bv_push_devices, bv_push_owners",
                    &error))
         << error;
     ASSERT_TRUE(admin.Exec("UPDATE bv_schema SET version = 1", &error)) << error;
