@@ -110,10 +110,17 @@ std::unique_ptr<LocalServers> LocalServers::Start(const std::string& binary, int
     const std::string key = work + "/signing.key";
     {
         std::ifstream random("/dev/urandom", std::ios::binary);
-        char bytes[32];
-        random.read(bytes, sizeof bytes);
+        unsigned char bytes[32];
+        random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+        // Written as hex: the key file's reader drops a trailing line break, which raw random bytes
+        // end with now and then, leaving a key too short to be taken.
+        std::string hex;
+        for (unsigned char b : bytes) {
+            hex += "0123456789abcdef"[b >> 4];
+            hex += "0123456789abcdef"[b & 15];
+        }
         int fd = ::open(key.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || !random || ::write(fd, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes)) {
+        if (fd < 0 || !random || ::write(fd, hex.data(), hex.size()) != static_cast<ssize_t>(hex.size())) {
             *error = "cannot write the signing key " + key;
             if (fd >= 0)
                 ::close(fd);
