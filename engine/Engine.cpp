@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/Behaviour.h"
+#include "engine/LargeBuffers.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
 
@@ -18,6 +19,8 @@ Engine::Engine()
     previous_ = current;
     current = this;
     Scheduler::SetCurrent(&scheduler_);
+    // The screens' pictures pass through buffers of a megabyte while they are decoded.
+    ReturnLargeBuffersWhenFreed();
 }
 
 Engine::~Engine() {

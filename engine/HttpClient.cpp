@@ -1,7 +1,6 @@
 #include "engine/HttpClient.h"
 
 #include <curl/curl.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/LargeBuffers.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/Resources.h"
@@ -52,9 +52,6 @@ HttpClient::LocalHandler FindLocalHost(const std::string& url) {
             best = &host;
     return best ? best->handler : HttpClient::LocalHandler{};
 }
-
-// Buffers from this size up are mapped on their own and returned to the system when freed.
-constexpr int kLargeBufferBytes = 128 * 1024;
 
 std::atomic<long> connectTimeoutMs{10000};
 std::atomic<long> totalTimeoutMs{30000};
@@ -202,14 +199,8 @@ class Pool {
         Log::RemoveSink(-1);
         Resources::Root();
         curl_global_init(CURL_GLOBAL_DEFAULT);
-#ifdef M_MMAP_THRESHOLD
-        // A downloaded picture passes through buffers of a megabyte on the workers (the file, its
-        // decoded pixels, a crop) before the small picture that is kept. glibc raises its mmap
-        // threshold after each such buffer is freed, so later ones would come from the workers'
-        // heaps and stay resident after use (+13 MB for a list of 100 friends' pictures); a fixed
-        // threshold hands every large buffer back to the system when it is freed.
-        mallopt(M_MMAP_THRESHOLD, kLargeBufferBytes);
-#endif
+        // Downloaded pictures pass through buffers of a megabyte on the workers.
+        ReturnLargeBuffersWhenFreed();
     }
     ~Pool() {
         Stop();
