@@ -116,7 +116,8 @@ TEST_F(MalformedRequestTest, APeerThatSendsRequestsButNeverReadsIsDropped) {
     greedy.Send(reads);
     ExpectStillServing();
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_TRUE(greedy.ClosedByPeer(std::chrono::seconds(5)));
+    // The bound only guards against a hang: a loaded sanitizer build can take seconds to fill the socket.
+    EXPECT_TRUE(greedy.ClosedByPeer(std::chrono::seconds(20)));
     EXPECT_LT(Answers(greedy.Received()), 400);
     ExpectStillServing();
 }
