@@ -127,6 +127,10 @@ class Settings {
     // Address of brainvoy-server ("http://host:port", "https://..."); empty plays against the embedded
     // backend.
     static inline Setting<std::string> ServerUrl{"server.url", ""};
+    // Addresses of several brainvoy-servers that serve one data set (after server.url, when that
+    // is set), comma-separated or a JSON array: the game talks to the first that answers and moves
+    // on to the next when it stops answering.
+    static inline Setting<std::vector<std::string>> ServerUrls{"server.urls", {}};
     // The window's renderer: "hardware" (SDL's accelerated one), "software" (SDL's own, no GL
     // loaded) or "auto" (accelerated unless the display's GL rasterises on the CPU).
     static inline Setting<std::string> WindowRenderer{

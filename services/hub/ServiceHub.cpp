@@ -165,9 +165,15 @@ void ServiceHub::CloseAsNewDevice(const std::filesystem::path& dataDir) {
 }
 
 ServiceHub::ServiceHub(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {
-    if (!Settings::ServerUrl.Get().empty()) {
-        server_ = std::make_shared<ServerConnection>(Settings::ServerUrl.Get());
-        Log::Info("Using brainvoy-server at " + Settings::ServerUrl.Get());
+    std::vector<std::string> addresses = Settings::ServerUrls.Get();
+    if (!Settings::ServerUrl.Get().empty())
+        addresses.insert(addresses.begin(), Settings::ServerUrl.Get());
+    if (!addresses.empty()) {
+        std::string list;
+        for (const auto& a : addresses)
+            list += (list.empty() ? "" : ", ") + a;
+        server_ = std::make_shared<ServerConnection>(std::move(addresses));
+        Log::Info("Using brainvoy-server at " + list);
     }
 }
 

@@ -13,9 +13,10 @@
 // a database instance in memory, the other backends in a scratch folder that is removed when the
 // hub closes. Only when even the scratch folder cannot be made does the game stop.
 //
-// With the setting server.url ("http://host:port"), auth, the database instances, matchmaking,
-// push, the identity provider and the social network are brainvoy-server's, through the network
-// adapters; the ads stay in the game (house ads need no server).
+// With the setting server.url ("http://host:port") or server.urls (several servers on one data
+// set, see ServerConnection), auth, the database instances, matchmaking, push, the identity
+// provider and the social network are brainvoy-server's, through the network adapters; the ads
+// stay in the game (house ads need no server).
 #include <filesystem>
 #include <map>
 #include <memory>

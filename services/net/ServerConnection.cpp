@@ -13,8 +13,15 @@ using Clock = std::chrono::steady_clock;
 struct ServerConnection::Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
-    std::string body;  // request body (kept alive for libcurl)
+    std::string method;  // a request's
+    std::string path;    // the target after the address
+    std::string body;    // request body (kept alive for libcurl)
     std::string received;
+    bool tooLong = false;  // the answer outgrew what this client takes: cut off here
+    bool unsent = false;   // the last try could not connect: the server never saw it
+    size_t address = 0;    // index of the address it was started on
+    int retries = 0;       // times a request was sent again after no answer
+    std::optional<Clock::time_point> retryUntil;
     bool stream = false;
     uint64_t streamId = 0;
     bool streaming = false;            // a stream answered 200: what comes is events
@@ -24,11 +31,19 @@ struct ServerConnection::Transfer {
     Done done;
     StreamCallbacks callbacks;
 
-    ~Transfer() {
+    ~Transfer() { Reset(); }
+
+    // Ready to be started (again): a fresh handle, nothing received.
+    void Reset() {
         if (headers)
             curl_slist_free_all(headers);
         if (easy)
             curl_easy_cleanup(easy);
+        headers = nullptr;
+        easy = nullptr;
+        received.clear();
+        pending.clear();
+        streaming = false;
     }
 
     // Splits a stream's text into events: "event: NAME\ndata: DATA\n\n".
@@ -77,12 +92,16 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
     if (t->streaming) {
         t->pending.append(data, n);
         // A peer that never ends an event must not grow this buffer for ever.
-        if (t->pending.size() > (64u << 20))
+        if (t->pending.size() > (64u << 20)) {
+            t->tooLong = true;
             return 0;
+        }
         t->Parse();
     } else {
-        if (t->received.size() + n > (32u << 20))
+        if (t->received.size() + n > (32u << 20)) {
+            t->tooLong = true;
             return 0;
+        }
         t->received.append(data, n);
     }
     return n;
@@ -95,11 +114,19 @@ std::string ErrorOf(const std::string& body) {
     return body.substr(0, 200);
 }
 
+// Sending it twice does what sending it once does.
+bool Repeatable(const std::string& method) {
+    return method == "GET" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
 }  // namespace
 
-ServerConnection::ServerConnection(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {
-    while (!baseUrl_.empty() && baseUrl_.back() == '/')
-        baseUrl_.pop_back();
+ServerConnection::ServerConnection(std::vector<std::string> addresses) : addresses_(std::move(addresses)) {
+    if (addresses_.empty())
+        addresses_.emplace_back();
+    for (auto& a : addresses_)
+        while (!a.empty() && a.back() == '/')
+            a.pop_back();
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
     multi_ = curl_multi_init();
@@ -132,6 +159,11 @@ void ServerConnection::SetToken(const std::string& token) {
     }
     for (auto& l : listeners)
         Post(l);
+}
+
+std::string ServerConnection::Address() const {
+    std::lock_guard lock(mutex_);
+    return addresses_[current_];
 }
 
 std::string ServerConnection::Token() const {
@@ -176,25 +208,17 @@ bool ServerConnection::WaitIdle(std::chrono::milliseconds limit) {
 
 void ServerConnection::Request(const std::string& method, const std::string& path, std::string body,
                                Done done, std::optional<std::string> token) {
-    auto shared = std::make_shared<std::pair<std::string, Done>>(std::move(body), std::move(done));
-    std::string url = baseUrl_ + path;
+    auto t = std::make_shared<std::unique_ptr<Transfer>>(std::make_unique<Transfer>());
+    (*t)->method = method;
+    (*t)->path = path;
+    (*t)->body = std::move(body);
+    (*t)->done = std::move(done);
+    (*t)->token = std::move(token);
     ++requests_;
-    Post([this, shared, method, url, token] {
-        auto t = std::make_unique<Transfer>();
-        t->body = std::move(shared->first);
-        t->done = std::move(shared->second);
-        t->easy = curl_easy_init();
-        curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(t->easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-        if (method != "GET") {
-            curl_easy_setopt(t->easy, CURLOPT_POSTFIELDS, t->body.c_str());
-            curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(t->body.size()));
-        }
-        curl_easy_setopt(t->easy, CURLOPT_TIMEOUT, 30L);
-        t->token = token;
+    Post([this, t] {
         // One request at a time, in the order asked: the server applies writes in the order the
         // game made them, as the embedded database does, and a read sees the writes before it.
-        waiting_.push_back(std::move(t));
+        waiting_.push_back(std::move(*t));
         StartNext();
     });
 }
@@ -205,20 +229,14 @@ uint64_t ServerConnection::OpenStream(const std::string& path, StreamCallbacks c
         std::lock_guard lock(mutex_);
         id = nextStreamId_++;
     }
-    std::string url = baseUrl_ + path;
-    auto shared = std::make_shared<StreamCallbacks>(std::move(callbacks));
-    Post([this, id, url, shared] {
-        auto t = std::make_unique<Transfer>();
-        t->stream = true;
-        t->streamId = id;
-        t->callbacks = std::move(*shared);
-        t->easy = curl_easy_init();
-        curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_TIME, 75L);
-        t->headers = curl_slist_append(t->headers, "Accept: text/event-stream");
-        streams_[id] = t.get();
-        Start(std::move(t));
+    auto t = std::make_shared<std::unique_ptr<Transfer>>(std::make_unique<Transfer>());
+    (*t)->stream = true;
+    (*t)->streamId = id;
+    (*t)->path = path;
+    (*t)->callbacks = std::move(callbacks);
+    Post([this, id, t] {
+        streams_[id] = t->get();
+        Start(std::move(*t));
     });
     return id;
 }
@@ -245,12 +263,32 @@ void ServerConnection::StartNext() {
     std::unique_ptr<Transfer> next = std::move(waiting_.front());
     waiting_.pop_front();
     requestInFlight_ = true;
-    auto token = next->token;
-    Start(std::move(next), token);
+    Start(std::move(next));
 }
 
-void ServerConnection::Start(std::unique_ptr<Transfer> t, const std::optional<std::string>& given) {
-    std::string token = given ? *given : Token();
+void ServerConnection::Start(std::unique_ptr<Transfer> t) {
+    t->Reset();
+    std::string url, token;
+    {
+        std::lock_guard lock(mutex_);
+        t->address = current_;
+        url = addresses_[current_] + t->path;
+        token = t->token ? *t->token : token_;
+    }
+    t->easy = curl_easy_init();
+    curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
+    if (t->stream) {
+        curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_TIME, 75L);
+        t->headers = curl_slist_append(t->headers, "Accept: text/event-stream");
+    } else {
+        curl_easy_setopt(t->easy, CURLOPT_CUSTOMREQUEST, t->method.c_str());
+        if (t->method != "GET") {
+            curl_easy_setopt(t->easy, CURLOPT_POSTFIELDS, t->body.c_str());
+            curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(t->body.size()));
+        }
+        curl_easy_setopt(t->easy, CURLOPT_TIMEOUT, 30L);
+    }
     std::string auth = "Authorization: Bearer " + token;
     if (!token.empty())
         t->headers = curl_slist_append(t->headers, auth.c_str());
@@ -268,6 +306,35 @@ void ServerConnection::Start(std::unique_ptr<Transfer> t, const std::optional<st
     transfers_[t->easy] = std::move(t);
 }
 
+void ServerConnection::LostAddress(size_t address) {
+    std::lock_guard lock(mutex_);
+    if (addresses_.size() < 2 || current_ != address)
+        return;
+    current_ = (current_ + 1) % addresses_.size();
+    Log::Error("brainvoy-server at " + addresses_[address] + " does not answer; trying " +
+               addresses_[current_]);
+}
+
+bool ServerConnection::Retry(std::unique_ptr<Transfer>& t) {
+    if (!(t->unsent || Repeatable(t->method)) || t->tooLong)
+        return false;
+    auto now = Clock::now();
+    if (!t->retryUntil)
+        t->retryUntil = now + std::chrono::seconds(kRetrySeconds);
+    if (now >= *t->retryUntil)
+        return false;
+    ++t->retries;
+    // Each other address once at once, then the same ones after a growing pause.
+    int others = static_cast<int>(addresses_.size()) - 1;
+    std::chrono::milliseconds pause(0);
+    if (t->retries > others)
+        pause = std::min(std::chrono::milliseconds(250 << std::min(t->retries - others - 1, 4)),
+                         std::chrono::milliseconds(4000));
+    auto held = std::make_shared<std::unique_ptr<Transfer>>(std::move(t));
+    Post([this, held] { Start(std::move(*held)); }, pause);
+    return true;
+}
+
 void ServerConnection::Finish(Transfer* t, int code) {
     ServerReply reply;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &reply.status);
@@ -277,6 +344,7 @@ void ServerConnection::Finish(Transfer* t, int code) {
             std::string("No answer from the server: ") + curl_easy_strerror(static_cast<CURLcode>(code));
         if (!t->streaming)
             reply.status = 0;
+        t->unsent = code == CURLE_COULDNT_CONNECT;
     } else if (!reply.Ok()) {
         reply.error = ErrorOf(reply.body);
     }
@@ -288,12 +356,18 @@ void ServerConnection::Finish(Transfer* t, int code) {
     --openTransfers_;
     if (t->closed)
         return;
+    // No answer, or a stream cut after it began: this address is lost for now.
+    bool lost = !t->tooLong && (reply.status == 0 || (t->stream && t->streaming));
+    if (lost)
+        LostAddress(t->address);
     if (t->stream) {
         if (!streams_.erase(t->streamId))
             return;
         if (t->callbacks.ended)
             t->callbacks.ended(reply);
     } else {
+        if (reply.status == 0 && Retry(owned))
+            return;
         requestInFlight_ = false;
         // A request made by the callback counts before this one stops counting.
         if (t->done)

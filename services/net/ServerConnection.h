@@ -14,6 +14,16 @@
 // status 0 and the transport's error). A stream that receives nothing for 75 s (the server sends
 // a keep-alive every 30 s) counts as dropped.
 //
+// Several addresses: servers that serve one data set (on one PostgreSQL). The connection talks to
+// one at a time, starting with the first; a transfer that gets no answer (connection refused or
+// dropped, a stream cut) moves it on to the next, round the list, so streams opened again and the
+// requests after it go there. A request that got no answer is sent again when sending it twice
+// does what sending it once does (GET, PUT, PATCH, DELETE), or that could not even connect: at
+// once on the next address, then after a pause growing from 0.25 s to 4 s, for up to kRetrySeconds;
+// later requests wait behind it, so the order of writes holds. A POST sent that got no answer fails
+// with its error (it may have been applied). An answer with any HTTP status is the server's answer
+// and is never sent again.
+//
 // Thread-safe. The destructor aborts every transfer without calling its callbacks and joins.
 #include <atomic>
 #include <chrono>
@@ -40,13 +50,19 @@ struct ServerReply {
 
 class ServerConnection {
   public:
-    // `baseUrl` like "http://127.0.0.1:8080" (a trailing "/" is dropped).
-    explicit ServerConnection(std::string baseUrl);
+    // How long a request that gets no answer is tried again before it fails.
+    static constexpr int kRetrySeconds = 20;
+
+    // Each address like "http://127.0.0.1:8080" (a trailing "/" is dropped); at least one.
+    explicit ServerConnection(std::vector<std::string> addresses);
+    explicit ServerConnection(std::string address)
+        : ServerConnection(std::vector<std::string>{std::move(address)}) {}
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
 
-    const std::string& BaseUrl() const { return baseUrl_; }
+    // The address in use now.
+    std::string Address() const;
     // Holds a secret: registered with Log::Redact. Listeners run on the worker after a change.
     void SetToken(const std::string& token);
     std::string Token() const;
@@ -82,11 +98,17 @@ class ServerConnection {
 
   private:
     void Loop();
-    void Start(std::unique_ptr<Transfer> transfer, const std::optional<std::string>& token = std::nullopt);
+    void Start(std::unique_ptr<Transfer> transfer);
     void StartNext();
     void Finish(Transfer* transfer, int curlCode);
+    // A transfer started on `address` got no answer: the next address is used from now on (once
+    // for all the transfers that address lost).
+    void LostAddress(size_t address);
+    // Sends a request that got no answer again; false when it may not be sent again.
+    bool Retry(std::unique_ptr<Transfer>& transfer);
 
-    std::string baseUrl_;
+    std::vector<std::string> addresses_;
+    size_t current_ = 0;  // index into addresses_, under mutex_
     mutable std::mutex mutex_;
     std::string token_;
     std::vector<std::function<void()>> tokenListeners_;

@@ -128,12 +128,16 @@ class ServerWorld : public World {
         EXPECT_TRUE(server_) << error;
     }
     std::unique_ptr<Device> NewDevice(const std::string& sessionFile) override {
+        return DeviceOn(std::make_shared<ServerConnection>(server_->Url()), sessionFile);
+    }
+    // A game talking through `connection` (which may list several servers).
+    static std::unique_ptr<Device> DeviceOn(std::shared_ptr<ServerConnection> connection,
+                                            const std::string& sessionFile) {
         auto d = std::make_unique<Device>();
-        d->connection = std::make_shared<ServerConnection>(server_->Url());
+        d->connection = std::move(connection);
         d->auth = std::make_unique<NetworkAuthService>(d->connection, sessionFile);
-        auto connection = d->connection;
-        d->open = [connection](const std::string& name) {
-            return std::make_shared<NetworkDatabaseService>(connection, name);
+        d->open = [shared = d->connection](const std::string& name) {
+            return std::make_shared<NetworkDatabaseService>(shared, name);
         };
         d->matchmaking = std::make_unique<NetworkMatchmakingService>(d->connection);
         d->push = std::make_shared<ServerPushRelay>(d->connection);
@@ -543,6 +547,49 @@ TEST_F(TwoServersTest, PlayersOnBothServersAreEachPairedExactlyOnce) {
     }
     for (int i = 0; i < kPlayers; ++i)
         players[i]->Db("game").RemoveListener(handles[i]);
+}
+
+TEST_F(TwoServersTest, AGameWhoseServerStopsGoesOnOnTheOtherWithNothingLost) {
+    auto both = std::make_shared<ServerConnection>(
+        std::vector<std::string>{servers[0]->Server().Url(), servers[1]->Server().Url()});
+    devices.push_back(ServerWorld::DeviceOn(both, (dir / "session-both").string()));
+    Device& a = *devices.back();
+    std::string uidA = a.SignIn(), uidB;
+    Device& b = NewDevice(1, &uidB);
+    ASSERT_FALSE(uidA.empty() || uidB.empty());
+    Seen own, watched;
+    auto score = a.Db("leader").Reference(uidA + "/Score");
+    auto ownHandle = score.ListenForValueChanged(own.Callback());
+    auto watchedHandle = a.Db("leader").Reference(uidB + "/Score").ListenForValueChanged(watched.Callback());
+    ASSERT_TRUE(PumpUntil([&] { return own.events.size() == 1 && watched.events.size() == 1; }));
+
+    // Writes one after another, each acknowledged; server 0 stops half-way.
+    constexpr int kWrites = 20;
+    for (int i = 0; i < kWrites; ++i) {
+        if (i == kWrites / 2)
+            servers[0].reset();
+        bool done = false;
+        score.SetRawJsonValue(std::to_string(i), [&](const std::optional<DatabaseError>& e) {
+            EXPECT_FALSE(e) << "write " << i << ": " << e->message;
+            done = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return done; })) << "write " << i;
+    }
+    // The stream of another player's node came back on server 1 with what changed meanwhile.
+    bool written = false;
+    b.Db("leader").Reference(uidB + "/Score").SetRawJsonValue("7", [&](const auto&) { written = true; });
+    ASSERT_TRUE(PumpUntil(
+        [&] { return written && !watched.events.empty() && watched.events.back() == "value Score 7"; }));
+    ASSERT_TRUE(PumpUntil([&] { return own.events.back() == "value Score " + std::to_string(kWrites - 1); }));
+    EXPECT_TRUE(own.errors.empty() && watched.errors.empty());
+    EXPECT_EQ(both->Address(), servers[1]->Server().Url());
+
+    std::optional<DataSnapshot> kept;
+    b.Db("leader").Reference(uidA + "/Score").GetValue([&](const DataSnapshot& s, const auto&) { kept = s; });
+    ASSERT_TRUE(PumpUntil([&] { return kept.has_value(); }));
+    EXPECT_EQ(kept->rawJson, std::to_string(kWrites - 1));
+    a.Db("leader").RemoveListener(ownHandle);
+    a.Db("leader").RemoveListener(watchedHandle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, ServiceContractTest, ::testing::Values("embedded", "server", "postgresql"),

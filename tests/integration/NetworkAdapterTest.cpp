@@ -1,7 +1,13 @@
 // What only the network adapters do: the server's rules reach the game as the database's errors,
-// and a stream that drops comes back by itself with the current state.
+// a stream that drops comes back by itself with the current state, and a request that gets no
+// answer moves on to the next server address.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -58,6 +64,47 @@ struct Player {
         EXPECT_TRUE(Pump([&] { return done; }));
         return error;
     }
+};
+
+// A server that dies with every request: it takes the connection, reads what comes and closes it
+// without an answer.
+class Dropper {
+  public:
+    Dropper() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&at), size), 0);
+        EXPECT_EQ(listen(fd_, 16), 0);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size);
+        url_ = "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+        thread_ = std::thread([this] {
+            for (;;) {
+                int c = accept(fd_, nullptr, nullptr);
+                if (c < 0)
+                    return;
+                char buffer[4096];
+                if (read(c, buffer, sizeof buffer) > 0)
+                    ++requests_;
+                close(c);
+            }
+        });
+    }
+    ~Dropper() {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        thread_.join();
+    }
+    const std::string& Url() const { return url_; }
+    int Requests() const { return requests_; }
+
+  private:
+    int fd_ = -1;
+    std::string url_;
+    std::atomic<int> requests_{0};
+    std::thread thread_;
 };
 
 class NetworkAdapterTest : public ::testing::Test {
@@ -144,6 +191,72 @@ TEST_F(NetworkAdapterTest, AStreamComesBackAfterTheServerRestartsAndShowsWhatCha
     ASSERT_TRUE(Pump([&] { return values.size() == 3; }));
     EXPECT_EQ(values.back(), "3");
     anna.profile->RemoveListener(handle);
+}
+
+TEST_F(NetworkAdapterTest, ARequestWithNoAnswerIsSentToTheNextAddressWhenSendingItAgainIsSafe) {
+    Player anna(server->Url(), (dir / "a").string());
+    std::string refused;  // an address where nothing listens any more
+    {
+        server::ServerSettings other = settings;
+        other.port = 0;
+        std::string error;
+        auto gone = server::BrainvoyServer::Start(other, (dir / "gone").string(), &error);
+        ASSERT_TRUE(gone) << error;
+        refused = gone->Url();
+    }
+    struct Case {
+        const char* method;
+        bool viaDropper;  // else via the refused address, where nothing is ever sent
+        bool answered;
+    };
+    const Case cases[] = {
+        {"PUT", true, true},    {"GET", true, true},
+        {"DELETE", true, true}, {"POST", true, false},  // it reached a server, which may have applied it
+        {"POST", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) +
+                     (c.viaDropper ? " via a server that drops it" : " via a refusal"));
+        Dropper dropper;
+        ServerConnection connection({c.viaDropper ? dropper.Url() : refused, server->Url()});
+        connection.SetToken(anna.connection->Token());
+        std::string target =
+            "/profile/" + anna.uid + "/log" + (std::string(c.method) == "POST" ? "" : "/k") + ".json";
+        std::optional<ServerReply> reply;
+        connection.Request(c.method, target, "1", [&](const ServerReply& r) { reply = r; });
+        ASSERT_TRUE(Pump([&] { return reply.has_value(); }));
+        EXPECT_EQ(reply->Ok(), c.answered) << reply->status << " " << reply->error;
+        EXPECT_EQ(dropper.Requests(), c.viaDropper ? 1 : 0);
+        EXPECT_EQ(connection.Address(), server->Url());
+        // What the live server holds: the request applied there exactly when it was answered.
+        std::optional<ServerReply> log;
+        connection.Request("GET", "/profile/" + anna.uid + "/log.json", "",
+                           [&](const ServerReply& r) { log = r; });
+        ASSERT_TRUE(Pump([&] { return log.has_value(); }));
+        ASSERT_TRUE(log->Ok());
+        bool applied = std::string(c.method) == "POST" || std::string(c.method) == "PUT";
+        EXPECT_EQ(log->body != "null", applied && c.answered) << log->body;
+        connection.Request("DELETE", "/profile/" + anna.uid + "/log.json", "", [](const ServerReply&) {});
+        ASSERT_TRUE(connection.WaitIdle());
+    }
+}
+
+TEST_F(NetworkAdapterTest, AWriteMadeWhileTheServerIsDownLandsOnceItIsBack) {
+    Player anna(server->Url(), (dir / "a").string());
+    server.reset();
+    std::optional<std::optional<DatabaseError>> result;
+    anna.profile->Reference(anna.uid + "/Coin")
+        .SetRawJsonValue("42", [&](const std::optional<DatabaseError>& e) { result = e; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Start();
+    ASSERT_TRUE(Pump([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    std::optional<DataSnapshot> read;
+    anna.profile->Reference(anna.uid + "/Coin").GetValue([&](const DataSnapshot& s, const auto&) {
+        read = s;
+    });
+    ASSERT_TRUE(Pump([&] { return read.has_value(); }));
+    EXPECT_EQ(read->rawJson, "42");
 }
 
 TEST_F(NetworkAdapterTest, PushNotificationsReachTheRecipientThroughItsStream) {
