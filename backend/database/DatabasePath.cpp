@@ -1,12 +1,42 @@
 #include "backend/database/DatabasePath.h"
 
 namespace bv::backend {
+namespace {
+
+// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing past
+// U+10FFFF. Keys are written out as JSON object names, which must be UTF-8 text.
+bool IsUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = text[i];
+        int extra = c < 0x80                 ? 0
+                    : c >= 0xC2 && c <= 0xDF ? 1
+                    : c >= 0xE0 && c <= 0xEF ? 2
+                    : c >= 0xF0 && c <= 0xF4 ? 3
+                                             : -1;
+        if (extra < 0 || text.size() - i <= static_cast<size_t>(extra))
+            return false;
+        unsigned char second = extra ? static_cast<unsigned char>(text[i + 1]) : 0x80;
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+            (c == 0xF4 && second > 0x8F))
+            return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string CheckKey(std::string_view key) {
     if (key.empty())
         return "Key is empty";
     if (key.size() > 768)
         return "Key is longer than 768 characters";
+    if (!IsUtf8(key))
+        return "Key is not UTF-8 text";
     for (unsigned char c : key) {
         if (c == '.' || c == '#' || c == '$' || c == '[' || c == ']' || c == '/' || c < 0x20 || c == 0x7F) {
             return "Key \"" + std::string(key) +

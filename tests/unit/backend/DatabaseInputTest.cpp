@@ -50,7 +50,10 @@ TEST_P(DatabaseBadPath, IsRefusedByEveryOperation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Segments, DatabaseBadPath,
-                         ::testing::Values("g.1", "g#1", "g$1", "g[1", "g]1", ".", std::string("g\x01", 2)));
+                         ::testing::Values("g.1", "g#1", "g$1", "g[1", "g]1", ".", std::string("g\x01", 2),
+                                           // not UTF-8: a stray byte, a cut sequence, an overlong "/",
+                                           // a surrogate
+                                           "g\xFF", "g\xC3", "\xC0\xAF", "\xED\xA0\x80"));
 
 TEST(DatabasePush, KeysAreUniqueAndSortInCreationOrder) {
     auto db = Database::OpenInMemory();
