@@ -55,6 +55,7 @@ struct BrainvoyServer::Parts {
     // advisory lock on `lead` (the lock goes with its connection, so another server takes over
     // when this one dies). Every server sees the same queue in the same order, so one pairs all.
     std::string sharedStore;
+    std::shared_ptr<backend::SharedStore> store;  // with a shared store
     backend::PgConnection lead;
     std::mutex matchmakerMutex;
     std::unique_ptr<backend::Matchmaker> matchmaker;
@@ -101,8 +102,15 @@ struct BrainvoyServer::Parts {
     }
 
     void Handle(const HttpRequest& request, const std::shared_ptr<Exchange>& exchange) {
+        if (store)
+            metrics.SetStoreUp(store->Connected());
         if (request.path == "/health") {
-            exchange->Respond(JsonResponse(R"({"status":"ok"})"));
+            // Reads go on from memory while the shared store is away; writes are refused.
+            if (store && !store->Connected())
+                exchange->Respond(JsonResponse(
+                    R"({"status":"unavailable","store":"PostgreSQL unreachable: writes are refused"})", 503));
+            else
+                exchange->Respond(JsonResponse(R"({"status":"ok"})"));
         } else if (request.path == "/metrics") {
             HttpResponse r;
             r.contentType = "text/plain; version=0.0.4";
@@ -159,10 +167,10 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
     if (settings.store.empty()) {
         p.databases = std::make_shared<backend::DatabaseRegistry>(dataDir);
     } else {
-        auto shared = backend::SharedStore::Open(settings.store, error);
-        if (!shared)
+        p.store = backend::SharedStore::Open(settings.store, error);
+        if (!p.store)
             return nullptr;
-        p.databases = std::make_shared<backend::DatabaseRegistry>(std::move(shared));
+        p.databases = std::make_shared<backend::DatabaseRegistry>(p.store);
     }
     backend::AuthConfig authConfig{dataDir, settings.googleClientId, settings.socialAppId,
                                    {},      settings.store,          settings.signingKeyFile};

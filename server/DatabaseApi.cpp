@@ -256,6 +256,7 @@ void DatabaseApi::Write(const HttpRequest& request, const Target& target,
         std::atomic<size_t> left;
         std::mutex mutex;
         std::string error;
+        bool unavailable = false;  // the store failed, not the request
         std::string answer;
         std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     };
@@ -273,9 +274,14 @@ void DatabaseApi::Write(const HttpRequest& request, const Target& target,
                 std::lock_guard lock(pending->mutex);
                 if (pending->error.empty())
                     pending->error = status.message;
+                pending->unavailable = pending->unavailable || status.unavailable;
             }
             if (--pending->left != 0)
                 return;
+            if (pending->unavailable) {
+                metrics->StoreRefusedWrite();
+                return pending->exchange->Respond(ErrorResponse(503, pending->error));
+            }
             if (!pending->error.empty())
                 return pending->exchange->Respond(ErrorResponse(400, pending->error));
             metrics->WriteLatency(

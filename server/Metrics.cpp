@@ -75,6 +75,16 @@ std::string Metrics::Text() const {
     std::snprintf(line, sizeof line, "brainvoy_write_latency_seconds_count %lld\n",
                   static_cast<long long>(latencyCount_.load()));
     out += line;
+    out += "# HELP brainvoy_store_refused_writes_total Writes the store could not take (answered 503).\n";
+    out += "# TYPE brainvoy_store_refused_writes_total counter\n";
+    std::snprintf(line, sizeof line, "brainvoy_store_refused_writes_total %lld\n",
+                  static_cast<long long>(storeRefusals_.load()));
+    out += line;
+    if (int up = storeUp_.load(); up >= 0) {
+        out += "# HELP brainvoy_store_up Whether the shared store (PostgreSQL) is reachable.\n";
+        out += "# TYPE brainvoy_store_up gauge\n";
+        out += "brainvoy_store_up " + std::to_string(up) + "\n";
+    }
     return out;
 }
 

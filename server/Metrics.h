@@ -1,7 +1,8 @@
 #pragma once
 // The server's counters, read by the metrics endpoint in the Prometheus text format: requests and
-// error answers (status 400 and above) by method, open event streams, and the latency of durable
-// database writes (from the request to the commit) as a histogram. Thread-safe, lock-free.
+// error answers (status 400 and above) by method, open event streams, the latency of durable
+// database writes (from the request to the commit) as a histogram, writes the store could not take
+// (answered 503) and, with a shared store, whether it is reachable. Thread-safe, lock-free.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -15,6 +16,9 @@ class Metrics {
     void StreamOpened() { ++openStreams_; }
     void StreamClosed() { --openStreams_; }
     void WriteLatency(double seconds);
+    void StoreRefusedWrite() { ++storeRefusals_; }
+    // Reported from now on as the gauge brainvoy_store_up (absent until first set).
+    void SetStoreUp(bool up) { storeUp_ = up ? 1 : 0; }
 
     int64_t OpenStreams() const { return openStreams_; }
     int64_t Requests() const;
@@ -30,6 +34,8 @@ class Metrics {
     std::array<std::atomic<int64_t>, kBuckets.size()> latencyBuckets_{};
     std::atomic<int64_t> latencyCount_{0};
     std::atomic<int64_t> latencyMicros_{0};
+    std::atomic<int64_t> storeRefusals_{0};
+    std::atomic<int> storeUp_{-1};
 };
 
 }  // namespace bv::server

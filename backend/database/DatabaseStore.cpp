@@ -276,7 +276,7 @@ void DatabaseStore::WriterLoop() {
             Log::Error("Database file " + file_ + ": write failed: " + error);
             StorageHealth::ReportWriteFailed(file_);
         }
-        Status status = ok ? Status::Ok() : Status::Error("Database write failed: " + error);
+        Status status = ok ? Status::Ok() : Status::Unavailable("Database write failed: " + error);
         {
             std::lock_guard lock(mutex_);
             for (auto& write : batch)

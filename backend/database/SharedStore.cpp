@@ -130,7 +130,7 @@ SharedStore::~SharedStore() {
         feedThread_.join();
     std::lock_guard lock(pendingMutex_);
     for (auto& [seq, done] : pending_)
-        done(Status::Error("the PostgreSQL store was closed before the write was applied"));
+        done(Status::Unavailable("the PostgreSQL store was closed before the write was applied"));
 }
 
 void SharedStore::Detach(Database* db) {
@@ -218,7 +218,7 @@ void SharedStore::WriterLoop() {
             Log::Error("PostgreSQL store unreachable, writes refused: " + problem);
             for (auto& w : batch)
                 if (w.done)
-                    w.done(Status::Error("The database store is unavailable"));
+                    w.done(Status::Unavailable("The database store is unavailable"));
             std::this_thread::sleep_for(backoff);
             backoff = std::min(backoff * 2, std::chrono::milliseconds(2000));
             continue;
@@ -284,7 +284,7 @@ void SharedStore::CommitBatch(std::vector<SharedWrite>& batch) {
             }
             for (auto& done : failed)
                 if (done)
-                    done(Status::Error("The database store refused the write"));
+                    done(Status::Unavailable("The database store refused the write"));
             if (!writer_.Healthy())
                 writer_.Close();
         }
