@@ -91,7 +91,11 @@ void DatabaseApi::Handle(const HttpRequest& request, const std::shared_ptr<Excha
     }
     target.token = SessionCache::TokenOf(request);
     if (!target.token.empty()) {
-        target.auth = sessions_->Resolve(target.token);
+        bool unavailable = false;
+        target.auth = sessions_->Resolve(target.token, &unavailable);
+        if (unavailable)
+            return exchange->Respond(
+                ErrorResponse(503, "The session could not be checked: the account store is unavailable"));
         if (!target.auth)
             return exchange->Respond(ErrorResponse(401, "Invalid or expired auth token"));
     }

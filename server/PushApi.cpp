@@ -117,7 +117,12 @@ bool PushApi::Handle(const HttpRequest& request, const std::shared_ptr<Exchange>
     auto push = push_;
     if (path == "/push/v1/notifications" && request.method == "POST") {
         std::string token = SessionCache::TokenOf(request);
-        std::optional<json> auth = token.empty() ? std::nullopt : sessions_->Resolve(token);
+        bool unavailable = false;
+        std::optional<json> auth = token.empty() ? std::nullopt : sessions_->Resolve(token, &unavailable);
+        if (unavailable) {
+            exchange->Respond(JsonResponse(R"({"errors":["The account store is unavailable"]})", 503));
+            return true;
+        }
         if (!auth) {
             exchange->Respond(JsonResponse(R"({"errors":["Sign in to send notifications"]})", 403));
             return true;

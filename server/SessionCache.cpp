@@ -42,7 +42,7 @@ json SessionCache::AuthObject(const backend::AuthUser& user) {
     return {{"uid", user.uid}, {"provider", provider}, {"token", token}};
 }
 
-std::optional<json> SessionCache::Resolve(const std::string& token) {
+std::optional<json> SessionCache::Resolve(const std::string& token, bool* unavailable) {
     auto now = std::chrono::steady_clock::now();
     const std::string key = backend::AuthBackend::SessionHash(token);
     {
@@ -52,6 +52,8 @@ std::optional<json> SessionCache::Resolve(const std::string& token) {
             return it->second.auth;
     }
     backend::AuthResult result = auth_->CurrentUser(token);
+    if (unavailable)
+        *unavailable = result.unavailable;
     if (!result.status.ok)
         return std::nullopt;
     json auth = AuthObject(result.user);

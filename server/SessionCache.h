@@ -23,8 +23,10 @@ class SessionCache {
     explicit SessionCache(std::shared_ptr<backend::AuthBackend> auth,
                           std::chrono::seconds lifetime = std::chrono::seconds(30));
 
-    // nullopt for a token the service does not know (never issued, signed out, expired).
-    std::optional<nlohmann::json> Resolve(const std::string& token);
+    // nullopt for a token the service does not know (never issued, signed out, expired), and for one
+    // it could not check because its store is unreachable: then *unavailable is set (when given), and
+    // the caller answers 503, never that the session is bad.
+    std::optional<nlohmann::json> Resolve(const std::string& token, bool* unavailable = nullptr);
     void Forget(const std::string& token);
     void ForgetSession(const std::string& sessionHash);
     // Forgets every session, so each is asked again (after sign-outs may have been missed).
