@@ -30,3 +30,18 @@ void PopupAnimation::FlyOutAndDestroy(bv::Behaviour& dialog, PopupAnimation* ani
             bv::Engine::Current().Destroy(*n);
     });
 }
+
+void PopupAnimation::Pop(bv::Node& node, float overshoot, double growSeconds, double settleSeconds) {
+    auto sequence = bv::Tweens::NewSequence(node);
+    sequence->Append(bv::Tweens::Scale(node, overshoot, growSeconds).shared_from_this());
+    sequence->Append(bv::Tweens::Scale(node, 1.f, settleSeconds).shared_from_this());
+}
+
+bv::Task PopupAnimation::PopContents(std::vector<bv::Ref<bv::Node>> contents, ContentPop pop) {
+    co_await bv::Seconds(Duration / 2);
+    for (auto& content : contents) {
+        if (bv::Node* node = content.Get())
+            Pop(*node, pop.overshoot, pop.growSeconds, pop.settleSeconds);
+        co_await bv::Seconds(pop.interval);
+    }
+}

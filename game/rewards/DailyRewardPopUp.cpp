@@ -18,9 +18,7 @@ constexpr double kGrowSeconds = 0.12, kSettleSeconds = 0.06, kShrinkSeconds = 0.
 
 void PopNode(bv::Node& node, float overshoot) {
     node.transform.scale = {0, 0};
-    auto sequence = bv::Tweens::NewSequence(node);
-    sequence->Append(bv::Tweens::Scale(node, overshoot, kGrowSeconds).shared_from_this());
-    sequence->Append(bv::Tweens::Scale(node, 1.f, kSettleSeconds).shared_from_this());
+    PopupAnimation::Pop(node, overshoot, kGrowSeconds, kSettleSeconds);
 }
 
 }  // namespace

@@ -37,16 +37,8 @@ void OutOfLife::OnEnable() {
 }
 
 bv::Task OutOfLife::PopIn() {
-    // The panel is half grown before its contents follow.
-    co_await bv::Seconds(PopupAnimation::Duration / 2);
-    for (auto& element : popElements) {
-        if (bv::Node* node = element.Get()) {
-            auto sequence = bv::Tweens::NewSequence(*node);
-            sequence->Append(bv::Tweens::Scale(*node, kOvershoot, kGrowSeconds).shared_from_this());
-            sequence->Append(bv::Tweens::Scale(*node, 1.f, kSettleSeconds).shared_from_this());
-        }
-        co_await bv::Seconds(PopInterval);
-    }
+    co_await PopupAnimation::PopContents(popElements,
+                                         {kOvershoot, kGrowSeconds, kSettleSeconds, PopInterval});
 }
 
 void OutOfLife::Refresh() {
