@@ -100,6 +100,20 @@ std::vector<std::pair<std::string, Record>> Entries(const std::string& what, con
     return entries;
 }
 
+// A downloaded board replaces the shown one only when it has entries (an empty one keeps the
+// last board and leaves `loaded` as it was).
+void StoreLeaderboard(const std::string& what, const DataSnapshot& snapshot,
+                      std::map<std::string, ::Leaderboard>& board, bool& loaded) {
+    bv::Log::Info(snapshot.GetRawJsonValue());
+    auto entries = Entries<::Leaderboard>(what, snapshot);
+    if (entries.empty()) {
+        bv::Log::Info(what + " has no entries yet");
+        return;
+    }
+    board = {entries.begin(), entries.end()};
+    loaded = true;
+}
+
 bool PushNotificationsOn() {
     return OneSignalManager::instance && OneSignalManager::instance->isEnabled;
 }
@@ -243,14 +257,8 @@ void ProfileManager::LoadGlobalLeaderboard() {
                 game->Profile.LoadCountryLeaderboard();
                 return;
             }
-            bv::Log::Info(snapshot.GetRawJsonValue());
-            auto entries = Entries<::Leaderboard>("Global leaderboard", snapshot);
-            if (entries.empty()) {
-                bv::Log::Info("Global leaderboard has no entries yet");
-                return;
-            }
-            game->GlobalLeaderboard = {entries.begin(), entries.end()};
-            game->GlobalLeaderboardLoaded = true;
+            StoreLeaderboard("Global leaderboard", snapshot, game->GlobalLeaderboard,
+                             game->GlobalLeaderboardLoaded);
         });
 }
 
@@ -273,14 +281,8 @@ void ProfileManager::LoadCountryLeaderboard() {
                 bv::Log::Error("Country leaderboard download IsFaulted: True (" + error->message + ")");
                 return;
             }
-            bv::Log::Info(snapshot.GetRawJsonValue());
-            auto entries = Entries<::Leaderboard>("Country leaderboard", snapshot);
-            if (entries.empty()) {
-                bv::Log::Info("Country leaderboard has no entries yet");
-                return;
-            }
-            game->CountryLeaderboard = {entries.begin(), entries.end()};
-            game->CountryLeaderboardLoaded = true;
+            StoreLeaderboard("Country leaderboard", snapshot, game->CountryLeaderboard,
+                             game->CountryLeaderboardLoaded);
         });
 }
 
