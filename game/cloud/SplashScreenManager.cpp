@@ -290,30 +290,28 @@ void SplashScreenManager::RotateLoadingText() {
 }
 
 void SplashScreenManager::SignInWithGoogle() {
-    Begin("Google");
-    auto& identity = bv::services::ServiceHub::Current().Identity();
-    configuration.useGameSignIn = false;
-    configuration.requestIdToken = true;
-    identity.Configure(configuration);
-    bv::Ref<SplashScreenManager> self(this);
-    identity.SignIn([self](const bv::services::IdentityOutcome& outcome) {
-        if (SplashScreenManager* me = self.Get())
-            me->OnGoogleResult(outcome);
-    });
+    GoogleIdentity().SignIn(GoogleResultHandler());
 }
 
 void SplashScreenManager::OnGoogleSignInSilent() {
     bv::Log::Info("Calling SignIn Silently");
+    GoogleIdentity().SignInSilently(GoogleResultHandler());
+}
+
+bv::services::IdentityService& SplashScreenManager::GoogleIdentity() {
     Begin("Google");
     auto& identity = bv::services::ServiceHub::Current().Identity();
     configuration.useGameSignIn = false;
     configuration.requestIdToken = true;
     identity.Configure(configuration);
-    bv::Ref<SplashScreenManager> self(this);
-    identity.SignInSilently([self](const bv::services::IdentityOutcome& outcome) {
+    return identity;
+}
+
+bv::services::IdentityCallback SplashScreenManager::GoogleResultHandler() {
+    return [self = bv::Ref<SplashScreenManager>(this)](const bv::services::IdentityOutcome& outcome) {
         if (SplashScreenManager* me = self.Get())
             me->OnGoogleResult(outcome);
-    });
+    };
 }
 
 void SplashScreenManager::OnGoogleResult(const bv::services::IdentityOutcome& outcome) {

@@ -95,6 +95,9 @@ class SplashScreenManager : public BaseManager {
     bv::Task MenuHandOver(std::string method);
     void RotateLoadingText();
     void OnGoogleResult(const bv::services::IdentityOutcome& outcome);
+    // Starts a Google sign-in (Begin) and configures the identity service for an ID token.
+    bv::services::IdentityService& GoogleIdentity();
+    bv::services::IdentityCallback GoogleResultHandler();
     // A sign-in this manager started is under way with `method`.
     void Begin(const std::string& method);
     // The user is signed in: store the method, name the profile, start the sync and the hand-over.
