@@ -20,6 +20,17 @@ uint64_t ToSequence(const std::optional<std::string>& text) {
     return text ? std::stoull(*text) : 0;
 }
 
+// Every statement of the writer and the feed finds its rows by key. A prepared statement keeps the
+// plan made on its first runs, while the tables were still small and a whole-table scan looked
+// cheapest; with no ANALYZE since (autovacuum comes a minute later, if at all), that plan would scan
+// the whole table on every batch for good. So these connections are never offered one (and, since
+// that makes every plan look costly, never compile one to machine code either: it takes longer than
+// running the statement).
+bool OpenKeyed(PgConnection& connection, const std::string& url, std::string* error) {
+    return connection.Open(url, error) && connection.Exec("SET enable_seqscan = off", error) &&
+           connection.Exec("SET jit = off", error);
+}
+
 // The statements of one batch, a fixed few however many writes it holds, run in one round trip.
 // Sequence numbers are the head's new value counted back, so no statement waits for the head's
 // answer. The leaves: every write removes its old subtree and any ancestor that was a leaf (it
@@ -102,7 +113,7 @@ std::vector<PgConnection::Statement> BatchStatements(const std::vector<SharedWri
 std::shared_ptr<SharedStore> SharedStore::Open(const std::string& url, std::string* error) {
     std::shared_ptr<SharedStore> store(new SharedStore());
     store->url_ = url;
-    if (!store->writer_.Open(url, error) || !store->reader_.Open(url, error) ||
+    if (!OpenKeyed(store->writer_, url, error) || !store->reader_.Open(url, error) ||
         !UpgradePgSchema(store->writer_, error))
         return nullptr;
     PgRows head = store->reader_.Run("SELECT seq FROM bv_head");
@@ -214,7 +225,7 @@ void SharedStore::WriterLoop() {
             queue_.erase(queue_.begin(), queue_.begin() + n);
         }
         std::string problem;
-        if (!writer_.Healthy() && !writer_.Open(url_, &problem)) {
+        if (!writer_.Healthy() && !OpenKeyed(writer_, url_, &problem)) {
             Log::Error("PostgreSQL store unreachable, writes refused: " + problem);
             for (auto& w : batch)
                 if (w.done)
@@ -312,7 +323,7 @@ void SharedStore::FeedLoop() {
         if (!feed_.Healthy()) {
             feedConnected_ = false;
             std::string problem;
-            if (!feed_.Open(url_, &problem) || !feed_.Exec("LISTEN bv_changes", &problem)) {
+            if (!OpenKeyed(feed_, url_, &problem) || !feed_.Exec("LISTEN bv_changes", &problem)) {
                 feed_.Close();
                 Log::Error("PostgreSQL store feed: " + problem);
                 std::this_thread::sleep_for(backoff);
