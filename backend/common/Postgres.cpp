@@ -239,18 +239,25 @@ bool PgConnection::Exec(const std::string& sql, std::string* error, const std::v
 int PgConnection::WaitForNotifications(int timeoutMs, const NotificationHandler& each) {
     if (!Healthy())
         return -1;
+    int count = 0;
+    auto take = [&] {
+        while (PGnotify* n = PQnotifies(conn_)) {
+            ++count;
+            if (each)
+                each(n->relname ? n->relname : "", n->extra ? n->extra : "");
+            PQfreemem(n);
+        }
+    };
+    // Notifications that came in with an earlier statement's answer are already read off the socket.
+    take();
+    if (count > 0)
+        return count;
     pollfd fd{PQsocket(conn_), POLLIN, 0};
     if (poll(&fd, 1, timeoutMs) < 0)
         return 0;
     if (!PQconsumeInput(conn_))
         return -1;
-    int count = 0;
-    while (PGnotify* n = PQnotifies(conn_)) {
-        ++count;
-        if (each)
-            each(n->relname ? n->relname : "", n->extra ? n->extra : "");
-        PQfreemem(n);
-    }
+    take();
     return Healthy() ? count : -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -31,23 +32,83 @@ bool OpenKeyed(PgConnection& connection, const std::string& url, std::string* er
            connection.Exec("SET jit = off", error);
 }
 
-// The statements of one batch, a fixed few however many writes it holds, run in one round trip.
-// Sequence numbers are the head's new value counted back, so no statement waits for the head's
-// answer. The leaves: every write removes its old subtree and any ancestor that was a leaf (it
-// becomes an object), then adds its own; done for the whole batch at once, all removals first, a
-// leaf an earlier write of the batch added and a later one removes is never added. Removals look up
-// each range and key on the primary key (a subquery the planner cannot fold into a join, which would
+// Concurrent batches (of several servers) lock the subtrees they write, so two batches whose writes
+// overlap run their leaf statements one after the other, and disjoint ones side by side. A write
+// locks its path cut to this many segments exclusively and every shorter ancestor (the instance's
+// root included) shared: a write below another's path, or above it, meets it on one lock.
+constexpr size_t kLockDepth = 3;
+// A notification's payload must stay under 8000 bytes; past this, it names the changes only by
+// their sequence numbers and every feed reads them from the log.
+constexpr size_t kMaxPayload = 7900;
+
+// A subtree's lock key: a 64-bit FNV-1a hash of the instance and the path, as the two 32-bit halves
+// that PostgreSQL's two-key advisory locks take (a key space of their own, apart from the server's
+// single-key locks). Two subtrees sharing a key only wait for each other needlessly.
+std::pair<int32_t, int32_t> LockKey(const std::string& instance, std::string_view path) {
+    uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](unsigned char c) { hash = (hash ^ c) * 1099511628211ull; };
+    for (unsigned char c : instance)
+        add(c);
+    add(0);
+    for (unsigned char c : path)
+        add(c);
+    return {static_cast<int32_t>(hash >> 32), static_cast<int32_t>(hash & 0xffffffffu)};
+}
+
+std::string ArrayLiteral(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const auto& item : items)
+        out += (out.size() > 1 ? "," : "") + item;
+    return out + "}";
+}
+
+struct BatchPlan {
+    std::vector<PgConnection::Statement> statements;
+    size_t head = 0;  // the statement whose row is the head's new value
+};
+
+// The statements of one batch, a fixed few however many writes it holds, run in one round trip:
+// the subtree locks, in one order every server follows (so two batches never wait for each other
+// in a cycle), each key once in its strongest mode; then the leaves; then the head row lock, the
+// change log, the notification and the commit. The head lock comes last and is held only for those
+// few statements, while the leaf statements of other servers' batches run. Sequence numbers are the
+// head's new value counted back, so no statement waits for the head's answer.
+//
+// The leaves: every write removes its old subtree and any ancestor that was a leaf (it becomes an
+// object), then adds its own; done for the whole batch at once, all removals first, a leaf an
+// earlier write of the batch added and a later one removes is never added. Removals look up each
+// range and key on the primary key (a subquery the planner cannot fold into a join, which would
 // read the whole instance), so their cost does not grow with the instance.
-std::vector<PgConnection::Statement> BatchStatements(const std::vector<SharedWrite>& batch, size_t writes) {
-    nlohmann::json changes = nlohmann::json::array(), roots = nlohmann::json::array(),
-                   ranges = nlohmann::json::array(), keys = nlohmann::json::array();
+//
+// The notification carries "<last sequence number> <count>" and, when it fits, the changes in order
+// as [[instance, path, value], ...], so a feed that is up to date applies them without a query.
+BatchPlan PlanBatch(const std::vector<SharedWrite>& batch, size_t writes) {
+    nlohmann::json changes = nlohmann::json::array(), carried = nlohmann::json::array(),
+                   roots = nlohmann::json::array(), ranges = nlohmann::json::array(),
+                   keys = nlohmann::json::array();
     std::map<std::pair<std::string, std::string>, const std::string*> added;  // (instance, path) -> value
+    std::map<std::pair<int32_t, int32_t>, bool> locks;                        // key -> exclusive
+    auto lock = [&locks](const std::string& instance, std::string_view path, bool exclusive) {
+        bool& mode = locks[LockKey(instance, path)];
+        mode = mode || exclusive;
+    };
     size_t later = writes;  // writes of the batch from this one on
     for (const SharedWrite& w : batch) {
         if (w.barrier)
             continue;
         changes.push_back(
             {{"back", --later}, {"instance", w.instance}, {"path", w.path}, {"value", w.value}});
+        carried.push_back({w.instance, w.path, w.value});
+        lock(w.instance, "", w.path.empty());
+        size_t depth = 0;
+        for (size_t end = 0; !w.path.empty() && depth < kLockDepth; ++end) {
+            end = std::min(w.path.find('/', end), w.path.size());
+            ++depth;
+            lock(w.instance, std::string_view(w.path).substr(0, end),
+                 depth == kLockDepth || end == w.path.size());
+            if (end == w.path.size())
+                break;
+        }
         if (w.path.empty()) {
             roots.push_back(w.instance);
             for (auto it = added.lower_bound({w.instance, ""});
@@ -73,15 +134,26 @@ std::vector<PgConnection::Statement> BatchStatements(const std::vector<SharedWri
     nlohmann::json leaves = nlohmann::json::array();
     for (const auto& [at, value] : added)
         leaves.push_back({{"instance", at.first}, {"path", at.second}, {"value", *value}});
+    std::vector<std::string> high, low, exclusive;
+    for (const auto& [key, mode] : locks) {
+        high.push_back(std::to_string(key.first));
+        low.push_back(std::to_string(key.second));
+        exclusive.push_back(mode ? "t" : "f");
+    }
+    std::string payload(1, ' ');
+    payload += std::to_string(writes);
+    const std::string text = carried.dump();
+    if (payload.size() + text.size() + 1 + 20 <= kMaxPayload)  // 20: the last sequence number's digits
+        payload.append(1, ' ').append(text);
 
-    std::vector<PgConnection::Statement> statements;
+    BatchPlan plan;
+    auto& statements = plan.statements;
     statements.push_back({"BEGIN", {}});
-    statements.push_back({"UPDATE bv_head SET seq = seq + $1 RETURNING seq", {std::to_string(writes)}});
+    // unnest hands the keys over in the order given.
     statements.push_back(
-        {"INSERT INTO bv_changes(seq, instance, path, value) SELECT h.seq - c.back, c.instance, "
-         "c.path, c.value FROM bv_head h, jsonb_to_recordset($1::jsonb) AS c(back bigint, "
-         "instance text, path text, value text)",
-         {changes.dump()}});
+        {"SELECT CASE WHEN l.x THEN pg_advisory_xact_lock(l.a, l.b) ELSE pg_advisory_xact_lock_shared(l.a, "
+         "l.b) END FROM unnest($1::integer[], $2::integer[], $3::boolean[]) AS l(a, b, x)",
+         {ArrayLiteral(high), ArrayLiteral(low), ArrayLiteral(exclusive)}});
     if (!roots.empty())
         statements.push_back(
             {"DELETE FROM bv_leaves l USING jsonb_array_elements_text($1::jsonb) AS r(instance) "
@@ -105,7 +177,16 @@ std::vector<PgConnection::Statement> BatchStatements(const std::vector<SharedWri
             {"INSERT INTO bv_leaves(instance, path, value) SELECT instance, path, value FROM "
              "jsonb_to_recordset($1::jsonb) AS r(instance text, path text, value text)",
              {leaves.dump()}});
-    return statements;
+    plan.head = statements.size();
+    statements.push_back({"UPDATE bv_head SET seq = seq + $1 RETURNING seq", {std::to_string(writes)}});
+    statements.push_back(
+        {"INSERT INTO bv_changes(seq, instance, path, value) SELECT h.seq - c.back, c.instance, "
+         "c.path, c.value FROM bv_head h, jsonb_to_recordset($1::jsonb) AS c(back bigint, "
+         "instance text, path text, value text)",
+         {changes.dump()}});
+    statements.push_back({"SELECT pg_notify('bv_changes', seq || $1) FROM bv_head", {payload}});
+    statements.push_back({"COMMIT", {}});
+    return plan;
 }
 
 }  // namespace
@@ -243,12 +324,12 @@ void SharedStore::CommitBatch(std::vector<SharedWrite>& batch) {
     size_t writes = 0;
     for (const auto& w : batch)
         writes += w.barrier ? 0 : 1;
-    std::string problem;
-    uint64_t last = 0;
     bool ok = true;
-    std::vector<uint64_t> sequences(batch.size(), 0);
+    uint64_t last = 0;
     if (writes > 0) {
-        std::vector<PgRows> results = writer_.RunAll(BatchStatements(batch, writes));
+        BatchPlan plan = PlanBatch(batch, writes);
+        std::vector<PgRows> results = writer_.RunAll(plan.statements);
+        std::string problem;
         for (const PgRows& r : results) {
             if (!r.ok) {
                 ok = false;
@@ -256,69 +337,60 @@ void SharedStore::CommitBatch(std::vector<SharedWrite>& batch) {
                 break;
             }
         }
-        ok = ok && results[1].rows.size() == 1;
-        if (ok) {
-            last = ToSequence(results[1].rows[0][0]);
-            uint64_t seq = last - writes;
-            for (size_t i = 0; i < batch.size(); ++i)
-                if (!batch[i].barrier)
-                    sequences[i] = ++seq;
-        }
-        if (ok) {
-            // Registered before the commit, so the feed can never apply a change of ours unnoticed.
-            std::lock_guard lock(pendingMutex_);
-            for (size_t i = 0; i < batch.size(); ++i)
-                if (!batch[i].barrier && batch[i].done)
-                    pending_.emplace(sequences[i], std::move(batch[i].done));
-        }
-        if (ok) {
-            std::vector<PgRows> commit = writer_.RunAll({{"NOTIFY bv_changes", {}}, {"COMMIT", {}}});
-            ok = commit[0].ok && commit[1].ok;
-            problem = commit[0].ok ? commit[1].error : commit[0].error;
-        }
+        ok = ok && results[plan.head].rows.size() == 1;
         if (!ok) {
             Log::Error("PostgreSQL store: a batch of " + std::to_string(writes) +
                        " writes failed: " + problem);
             writer_.Exec("ROLLBACK", nullptr);
-            std::vector<Completion> failed;
-            {
-                std::lock_guard lock(pendingMutex_);
-                for (size_t i = 0; i < batch.size(); ++i) {
-                    if (batch[i].barrier)
-                        continue;
-                    auto range = pending_.equal_range(sequences[i]);
-                    for (auto it = range.first; it != range.second;)
-                        it = (failed.push_back(std::move(it->second)), pending_.erase(it));
-                    if (batch[i].done)
-                        failed.push_back(std::move(batch[i].done));
-                }
-            }
-            for (auto& done : failed)
-                if (done)
-                    done(Status::Unavailable("The database store refused the write"));
+            for (auto& w : batch)
+                if (!w.barrier && w.done)
+                    w.done(Status::Unavailable("The database store refused the write"));
             if (!writer_.Healthy())
                 writer_.Close();
+        } else {
+            last = ToSequence(results[plan.head].rows[0][0]);
+            lastCommitted_ = last;
+            // The feed may have applied the batch already; it completes what it finds registered,
+            // and what it applied before the registration completes here (the same mutex orders
+            // the two).
+            std::vector<Completion> ready;
+            {
+                std::lock_guard lock(pendingMutex_);
+                const uint64_t applied = applied_.load();
+                uint64_t seq = last - writes;
+                for (auto& w : batch) {
+                    if (w.barrier)
+                        continue;
+                    ++seq;
+                    if (!w.done)
+                        continue;
+                    if (seq <= applied)
+                        ready.push_back(std::move(w.done));
+                    else
+                        pending_.emplace(seq, std::move(w.done));
+                }
+            }
+            for (auto& done : ready)
+                done(Status::Ok());
         }
     }
     // Barriers complete once everything committed so far has been applied here.
-    uint64_t through = ok && writes > 0 ? last : lastCommitted_;
-    if (ok && writes > 0)
-        lastCommitted_ = last;
     for (auto& w : batch) {
         if (!w.barrier)
             continue;
         std::unique_lock lock(pendingMutex_);
-        if (applied_.load() >= through) {
+        if (applied_.load() >= lastCommitted_) {
             lock.unlock();
             w.done(Status::Ok());
         } else {
-            pending_.emplace(through, std::move(w.done));
+            pending_.emplace(lastCommitted_, std::move(w.done));
         }
     }
 }
 
 void SharedStore::FeedLoop() {
     std::chrono::milliseconds backoff(50);
+    bool behind = true;  // the log may hold changes not applied here
     while (!feedStop_) {
         if (!feed_.Healthy()) {
             feedConnected_ = false;
@@ -332,13 +404,65 @@ void SharedStore::FeedLoop() {
             }
             backoff = std::chrono::milliseconds(50);
             feedConnected_ = true;
+            behind = true;
         }
         // Listening comes first, so a change committed while catching up is signalled after it.
-        while (CatchUp()) {
-        }
-        if (feed_.WaitForNotifications(kPollMs) < 0)
+        if (behind)
+            while (CatchUp()) {
+            }
+        // Notifications come in commit order. One that carries its changes and follows on from the
+        // last change applied is applied as it stands; any other (changes too many to carry, or a
+        // gap) sends the feed to the log, as does a quiet spell.
+        behind = false;
+        const int received = feed_.WaitForNotifications(
+            kPollMs, [this, &behind](const std::string&, const std::string& payload) {
+                behind = behind || !ApplyCarried(payload);
+            });
+        if (received < 0)
             feed_.Close();
+        behind = behind || received == 0;
     }
+}
+
+bool SharedStore::ApplyCarried(const std::string& payload) {
+    // "<last> <count> <changes>"
+    const size_t space = payload.find(' '), changesAt = payload.find(' ', space + 1);
+    if (space == std::string::npos || changesAt == std::string::npos)
+        return false;
+    uint64_t last = 0, count = 0;
+    try {
+        last = std::stoull(payload.substr(0, space));
+        count = std::stoull(payload.substr(space + 1, changesAt - space - 1));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (last <= applied_.load())
+        return true;  // applied already (from the log)
+    if (count == 0 || last - count != applied_.load())
+        return false;
+    nlohmann::json changes = nlohmann::json::parse(payload.substr(changesAt + 1), nullptr, false);
+    if (!changes.is_array() || changes.size() != count)
+        return false;
+    uint64_t seq = last - count;
+    for (const auto& change : changes) {
+        if (!change.is_array() || change.size() != 3 || !change[0].is_string() || !change[1].is_string() ||
+            !change[2].is_string())
+            return false;
+        Apply(++seq, change[0].get_ref<const std::string&>(), change[1].get_ref<const std::string&>(),
+              change[2].get_ref<const std::string&>());
+    }
+    CompleteThrough(last);
+    return true;
+}
+
+void SharedStore::Apply(uint64_t seq, const std::string& instance, const std::string& path,
+                        const std::string& value) {
+    std::lock_guard lock(applyMutex_);
+    auto [first, end] = attached_.equal_range(instance);
+    for (auto it = first; it != end; ++it)
+        if (seq > it->second.loadedThrough)
+            it->second.db->ApplyCommitted(path, value);
+    applied_ = seq;
 }
 
 bool SharedStore::CatchUp() {
@@ -350,18 +474,10 @@ bool SharedStore::CatchUp() {
         feed_.Close();
         return false;
     }
-    for (const auto& row : changes.rows) {
-        uint64_t seq = ToSequence(row[0]);
-        {
-            std::lock_guard lock(applyMutex_);
-            auto [first, last] = attached_.equal_range(row[1].value_or(""));
-            for (auto it = first; it != last; ++it)
-                if (seq > it->second.loadedThrough)
-                    it->second.db->ApplyCommitted(row[2].value_or(""), row[3].value_or("null"));
-            applied_ = seq;
-        }
-        CompleteThrough(seq);
-    }
+    for (const auto& row : changes.rows)
+        Apply(ToSequence(row[0]), row[1].value_or(""), row[2].value_or(""), row[3].value_or("null"));
+    if (!changes.rows.empty())
+        CompleteThrough(applied_.load());
     return changes.rows.size() == kMaxChangesRead;
 }
 

@@ -5,13 +5,17 @@
 //   bv_leaves(instance, path, value)      the current leaves of every instance, as DatabaseStore keeps them
 //   bv_changes(seq, instance, path, value) an append-only log: every accepted set, with its sequence number
 //   bv_head(seq)                           the last sequence number handed out
-// A batch of writes takes the bv_head row lock, so batches commit one after another and sequence
-// numbers commit in increasing order with no gap a reader could skip. Each batch sends one NOTIFY.
+// A batch of writes is one transaction sent in one round trip. It first takes advisory locks on the
+// subtrees it writes, so batches of several servers that touch one subtree change its leaves one
+// after the other while disjoint ones run side by side; it takes the bv_head row lock last, so
+// batches get their sequence numbers and commit one after another, in increasing order with no gap
+// a reader could skip. Each batch sends one NOTIFY carrying its changes when they fit.
 //
-// Every server, the writing one included, applies the changes to its in-memory trees by reading the
-// log in sequence order after a notification (and every 200 ms, in case one is missed), so the
-// listeners of every server see the writes in the order PostgreSQL committed them. A write's
-// completion runs once its change has been applied here: after it, a Get on this server sees it.
+// Every server, the writing one included, applies the changes to its in-memory trees in sequence
+// order from the notifications, reading the log whenever one does not carry its changes or does not
+// follow on from the last change applied (and every 200 ms, in case one is missed), so the listeners
+// of every server see the writes in the order PostgreSQL committed them. A write's completion runs
+// once its change has been applied here: after it, a Get on this server sees it.
 // After a lost connection the feed reconnects and reads on from the last sequence number it applied,
 // so nothing is delivered twice or out of order.
 #include <atomic>
@@ -73,6 +77,10 @@ class SharedStore {
     void CommitBatch(std::vector<SharedWrite>& batch);
     void FeedLoop();
     bool CatchUp();
+    // Applies the changes a notification carries when they follow on from the last one applied;
+    // false when the feed must read the log instead.
+    bool ApplyCarried(const std::string& payload);
+    void Apply(uint64_t seq, const std::string& instance, const std::string& path, const std::string& value);
     void CompleteThrough(uint64_t seq);
 
     std::string url_;

@@ -2,10 +2,12 @@
 // test run starts): writes reach every copy in commit order, survive a restart and a lost feed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +182,63 @@ TEST_F(SharedStoreTest, AServerStartedLaterLoadsTheTreeTheWritesLeft) {
             EXPECT_FALSE(OpenInstance(restarted, "leader")->Get(c.path).snapshot.exists);
         }
     }
+}
+
+// Two servers write the same subtrees at once (a node, its children, deeper than the locked depth,
+// an ancestor replaced by a leaf, removals) and subtrees of their own. Every write is accepted, both
+// servers end with one tree, and that tree is what the stored leaves hold and what replaying the
+// change log in sequence order builds.
+TEST_F(SharedStoreTest, ConcurrentWritesOfTwoServersLeaveTheLeavesTheChangeLogDescribes) {
+    auto server1 = OpenStore();
+    auto server2 = OpenStore();
+    ASSERT_TRUE(server1 && server2);
+    auto game1 = OpenInstance(server1, "game");
+    auto game2 = OpenInstance(server2, "game");
+    const std::vector<std::string> shapes = {
+        R"({"a":%,"b":{"c":%}})", "%", "null", R"({"b":{"d":{"e":{"f":%}}}})", R"({"b":null,"x":%})",
+    };
+    const std::vector<std::string> places = {"m/p0",     "m/p1", "m/p0/b", "m/p0/b/d/e",
+                                             "m/p1/b/c", "m",    "m/p2/q"};
+    std::atomic<int> failed{0};
+    auto writeAll = [&](Database& db, unsigned seed, const std::string& own) {
+        std::mt19937 random(seed);
+        for (int i = 0; i < 600; ++i) {
+            std::string value = shapes[random() % shapes.size()];
+            for (size_t at; (at = value.find('%')) != std::string::npos;)
+                value.replace(at, 1, std::to_string(i));
+            const std::string& place = places[random() % places.size()];
+            // "m" replaced by a leaf now and then only, so the deeper writes have a tree to meet.
+            const std::string path = place == "m" && i % 5 ? own + "/" + std::to_string(i % 7) : place;
+            // Now and then a value too long for a batch's notification to carry the changes.
+            if (path == "m" || i % 50 == 0)
+                value = path == "m" ? std::to_string(i) : "\"" + std::string(4000, 'v') + "\"";
+            db.Set(path, value, [&failed](const Status& s) {
+                if (!s.ok)
+                    ++failed;
+            });
+            if (i % 20 == 19)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        db.Flush();
+    };
+    std::thread writer1([&] { writeAll(*game1, 1, "s1"); });
+    std::thread writer2([&] { writeAll(*game2, 2, "s2"); });
+    writer1.join();
+    writer2.join();
+    EXPECT_EQ(failed.load(), 0);
+    ASSERT_TRUE(WaitFor([&] { return server1->AppliedSequence() == server2->AppliedSequence(); }));
+    const std::string tree = game1->Get("").snapshot.json;
+    EXPECT_EQ(game2->Get("").snapshot.json, tree);
+
+    auto later = OpenStore();
+    EXPECT_EQ(OpenInstance(later, "game")->Get("").snapshot.json, tree) << "the stored leaves";
+    PgRows log = admin.Run("SELECT path, value FROM bv_changes WHERE instance = 'game' ORDER BY seq");
+    ASSERT_TRUE(log.ok) << log.error;
+    EXPECT_EQ(log.rows.size(), 1200u);
+    auto replay = Database::OpenInMemory();
+    for (const auto& row : log.rows)
+        replay->Set(row[0].value_or(""), row[1].value_or(""));
+    EXPECT_EQ(replay->Get("").snapshot.json, tree) << "the change log";
 }
 
 TEST_F(SharedStoreTest, AFeedThatLostItsConnectionCatchesUpWithNoDuplicate) {
