@@ -29,13 +29,7 @@ void PlaceAt(Node& node, float y, Vec2 size, float x = 0) {
 // A small coin (or play) mark at the left of a button, before its label.
 void ButtonIcon(Node& button, const std::string& picture, bv::Color fallback) {
     Node* icon = Theme::Place(*button.CreateChild("Icon"), {0, 0.5f}, {80, -4}, {90, 90});
-    auto* image = icon->Add<bv::Image>();
-    image->raycastTarget = false;
-    image->preserveAspect = true;
-    if (!Theme::UsePicture(*image, picture)) {
-        image->shape = bv::Image::Shape::Circle;
-        image->color = fallback;
-    }
+    Theme::MakePicture(*icon, picture, fallback);
 }
 
 }  // namespace

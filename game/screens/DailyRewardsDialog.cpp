@@ -89,12 +89,7 @@ DailyReward* MakeDay(bv::Node& body, int day) {
 
     bv::Node* tick = node->CreateChild("Tick");
     Theme::Place(*tick, {1, 0}, {-34, 34}, {84, 84});
-    auto* tickImage = tick->Add<bv::Image>();
-    tickImage->raycastTarget = false;
-    if (!Theme::UsePicture(*tickImage, "ui/tick_active")) {
-        tickImage->shape = bv::Image::Shape::Circle;
-        tickImage->color = Theme::Correct;
-    }
+    Theme::MakePicture(*tick, "ui/tick_active", Theme::Correct);
     tick->SetActive(false);
     panel->Tick = tick;
     return panel;

@@ -62,17 +62,6 @@ Node* Centred(Node& parent, const std::string& name, Vec2 position, Vec2 size, f
     return node;
 }
 
-bv::Image* Picture(Node& node, const std::string& picture, bv::Color fallback) {
-    auto* image = node.Add<bv::Image>();
-    image->raycastTarget = false;
-    image->preserveAspect = true;
-    if (!Theme::UsePicture(*image, picture)) {
-        image->shape = bv::Image::Shape::Circle;
-        image->color = fallback;
-    }
-    return image;
-}
-
 }  // namespace
 
 void Register(bv::Engine& engine) {
@@ -104,7 +93,7 @@ void Build(Node& node) {
     // Two tickets in the panel's upper corners, beside the wheel.
     for (auto [name, x] : {std::pair{"LeftTicket", -380.f}, std::pair{"RightTicket", 380.f}}) {
         Node* ticket = Theme::Place(*dialog.panel->CreateChild(name), {0.5f, 0}, {x, 190}, {100, 100});
-        Picture(*ticket, "ui/star", Theme::Accent);
+        Theme::MakePicture(*ticket, "ui/star", Theme::Accent);
         (x < 0 ? controller->leftTicket : controller->rightTicket) = ticket;
     }
     dialog.title->SetAsLastSibling();
@@ -117,14 +106,14 @@ void Build(Node& node) {
     Theme::MakePanel(*base, "Foot", {320, 90}, true);
 
     Node* wheelNode = Centred(*stand, "Wheel", {0, 0}, {kWheelSize, kWheelSize});
-    bv::Image* wheel = Picture(*wheelNode, "ui/wheel", Theme::AccentOrange);
+    bv::Image* wheel = Theme::MakePicture(*wheelNode, "ui/wheel", Theme::AccentOrange);
     controller->Wheel = wheel;
     for (const SpinWheelPrize& prize : SpinWheelPrize::Table()) {
         float mid = (prize.from + prize.to) / 2;
         std::string slot = std::to_string(prize.slot);
         Node* itemNode =
             Centred(*wheelNode, "Item" + slot, OnWheel(mid, kRim * 0.68f), {kItemSize, kItemSize}, mid);
-        controller->items.emplace_back(Picture(*itemNode, SlotPicture(prize.kind), Theme::Accent));
+        controller->items.emplace_back(Theme::MakePicture(*itemNode, SlotPicture(prize.kind), Theme::Accent));
         bv::Text* label =
             Theme::MakeLabel(*wheelNode, "ItemLabel" + slot, prize.label, Theme::SmallSize + 10, {140, 70});
         label->GetNode()->transform.anchoredPosition = OnWheel(mid, kRim * 0.38f);
@@ -134,7 +123,7 @@ void Build(Node& node) {
     }
 
     Node* pointer = Centred(*stand, "Stopper", {0, kWheelSize / 2 + kPointerSize.y / 2 - 44}, kPointerSize);
-    Picture(*pointer, "ui/wheel_pointer", Theme::Wrong);
+    Theme::MakePicture(*pointer, "ui/wheel_pointer", Theme::Wrong);
     auto* stoper = pointer->Add<SpinWheelStoper>();
     stoper->wheel = wheelNode;
     stoper->restPosition = pointer->transform.anchoredPosition;
@@ -157,7 +146,7 @@ void Build(Node& node) {
     if (Node* label = diamond->Find("Label"))
         label->transform.anchoredPosition.x = -40;
     Node* gem = Theme::Place(*diamond->CreateChild("DiamondIcon"), {0.5f, 0.5f}, {150, -4}, {80, 80});
-    Picture(*gem, "ui/diamond", Theme::Blue);
+    Theme::MakePicture(*gem, "ui/diamond", Theme::Blue);
     controller->startButton = start->Get<bv::Button>();
     controller->videoButton = video->Get<bv::Button>();
     controller->diamondButton = diamond->Get<bv::Button>();
@@ -177,7 +166,7 @@ void Build(Node& node) {
     Node* ribbon = Theme::MakeRibbon(*box, "CollectTitle", "YOU WON", 700, true);
     Theme::Place(*ribbon, {0.5f, 0}, {0, 0}, ribbon->transform.sizeDelta);
     Node* itemNode = Theme::Place(*box->CreateChild("ItemImage"), {0.5f, 0}, {0, 300}, {240, 240});
-    controller->item.image = Picture(*itemNode, "ui/coin", Theme::Accent);
+    controller->item.image = Theme::MakePicture(*itemNode, "ui/coin", Theme::Accent);
     bv::Text* itemText = Theme::MakeLabel(*box, "ItemTxt", "", Theme::TitleSize, {500, 110}, Theme::Accent);
     Theme::Place(*itemText->GetNode(), {0.5f, 0}, {0, 500}, {500, 110});
     controller->item.text = itemText;

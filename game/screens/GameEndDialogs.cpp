@@ -75,13 +75,7 @@ bv::Text* Label(Node& parent, const std::string& name, const std::string& text, 
 Node* Icon(Node& parent, const std::string& name, const std::string& picture, bv::Color fallback, Vec2 size) {
     Node* node = parent.CreateChild(name);
     node->transform.sizeDelta = size;
-    auto* image = node->Add<bv::Image>();
-    image->raycastTarget = false;
-    image->preserveAspect = true;
-    if (!Theme::UsePicture(*image, picture)) {
-        image->shape = bv::Image::Shape::Circle;
-        image->color = fallback;
-    }
+    Theme::MakePicture(*node, picture, fallback);
     return node;
 }
 

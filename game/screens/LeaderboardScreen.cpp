@@ -102,13 +102,7 @@ void BuildRow(Node& row, RowKind kind) {
     if (Node* label = button->Find("Label"))
         label->SetActive(false);
     Node* coin = Theme::Place(*button->CreateChild("Coin"), {0, 0.5f}, {46, -2}, {56, 56});
-    auto* coinImage = coin->Add<bv::Image>();
-    coinImage->raycastTarget = false;
-    coinImage->preserveAspect = true;
-    if (!Theme::UsePicture(*coinImage, "ui/coin")) {
-        coinImage->shape = bv::Image::Shape::Circle;
-        coinImage->color = Theme::Accent;
-    }
+    bv::Image* coinImage = Theme::MakePicture(*coin, "ui/coin", Theme::Accent);
     item->Coin = coinImage;
     item->CoinIcon = coinImage;
     item->CoinTxt = Label(*button, "ClaimCoinTxt", "", Theme::BodySize - 8, {0, 0.5f}, {126, -2}, {100, 56});
@@ -161,12 +155,7 @@ void BuildPlace(Node& podium, int place, const PlaceLook& look) {
 
     if (place == 1) {
         Node* star = Theme::Place(*node->CreateChild("Crown"), {0.5f, 0}, {0, top - 176}, {56, 56});
-        auto* image = star->Add<bv::Image>();
-        image->raycastTarget = false;
-        if (!Theme::UsePicture(*image, "ui/star")) {
-            image->shape = bv::Image::Shape::Circle;
-            image->color = Theme::Accent;
-        }
+        Theme::MakePicture(*star, "ui/star", Theme::Accent);
     }
 }
 

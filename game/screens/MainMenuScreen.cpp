@@ -45,14 +45,7 @@ constexpr Vec2 kStarAt{-360, 920};
 bv::Image* Picture(Node& parent, const std::string& name, const std::string& picture, Vec2 size,
                    bv::Color fallback = Theme::PanelLight) {
     Node* node = Theme::Place(*parent.CreateChild(name), {0.5f, 0.5f}, {0, 0}, size);
-    auto* image = node->Add<bv::Image>();
-    image->raycastTarget = false;
-    image->preserveAspect = true;
-    if (!Theme::UsePicture(*image, picture)) {
-        image->shape = bv::Image::Shape::Circle;
-        image->color = fallback;
-    }
-    return image;
+    return Theme::MakePicture(*node, picture, fallback);
 }
 
 // A short text on its own dark pill: the chest, spin and mini-game captions.

@@ -25,14 +25,7 @@ constexpr float kBigRewardTop = kListTop + kPanels * (kPanelHeight + kPanelGap) 
 bv::Image* Picture(Node& parent, const std::string& name, const std::string& picture, Vec2 size,
                    bv::Color fallback) {
     Node* node = Theme::Place(*parent.CreateChild(name), {0.5f, 0.5f}, {0, 0}, size);
-    auto* image = node->Add<bv::Image>();
-    image->raycastTarget = false;
-    image->preserveAspect = true;
-    if (!Theme::UsePicture(*image, picture)) {
-        image->shape = bv::Image::Shape::Circle;
-        image->color = fallback;
-    }
-    return image;
+    return Theme::MakePicture(*node, picture, fallback);
 }
 
 // A dark track with a horizontal fill "Fill" (returned) and the count "BarTxt" over it.

@@ -29,14 +29,7 @@ constexpr Vec2 kPowerCard{205, kCardHeight};
 bv::Image* Picture(Node& parent, const std::string& name, const std::string& picture, Vec2 at, Vec2 size,
                    bv::Color fallback) {
     Node* node = Theme::Place(*parent.CreateChild(name), {0.5f, 0}, at, size);
-    auto* image = node->Add<bv::Image>();
-    image->raycastTarget = false;
-    image->preserveAspect = true;
-    if (!Theme::UsePicture(*image, picture)) {
-        image->shape = bv::Image::Shape::Circle;
-        image->color = fallback;
-    }
-    return image;
+    return Theme::MakePicture(*node, picture, fallback);
 }
 
 // The buy button at the card's foot: the currency's picture and the price, which the shop copies

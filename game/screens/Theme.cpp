@@ -153,6 +153,17 @@ bool Theme::UsePicture(Image& image, const std::string& name) {
     return image.SetPicture(name);
 }
 
+Image* Theme::MakePicture(Node& node, const std::string& picture, bv::Color fallback) {
+    auto* image = node.Add<Image>();
+    image->raycastTarget = false;
+    image->preserveAspect = true;
+    if (!UsePicture(*image, picture)) {
+        image->shape = Image::Shape::Circle;
+        image->color = fallback;
+    }
+    return image;
+}
+
 Node* Theme::MakeBackground(Node& parent, const std::string& name) {
     static const bv::PicturePtr background = BackgroundPicture();
     // Also what a landscape window shows beside the portrait canvas.

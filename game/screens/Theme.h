@@ -57,6 +57,9 @@ class Theme {
     // Sets the picture when the asset exists; false (the image keeps its drawn shape, no error
     // log) when it does not.
     static bool UsePicture(bv::Image& image, const std::string& name);
+    // A picture on `node` at its own aspect, taking no input; a drawn disc of `fallback` when the
+    // asset is missing.
+    static bv::Image* MakePicture(bv::Node& node, const std::string& picture, bv::Color fallback);
 
     // A full-screen gradient with a few soft circles, "Background"; takes no input.
     static bv::Node* MakeBackground(bv::Node& parent, const std::string& name = "Background");
