@@ -8,15 +8,15 @@ function(brainvoy_library name dir)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# brainvoy_unit_tests(NAME DIR DEPS ...): one GoogleTest executable of every .cpp under DIR,
-# each test registered with CTest on its own.
+# brainvoy_unit_tests(NAME DIR DEPS ... [PROPERTIES ...]): one GoogleTest executable of every .cpp
+# under DIR, each test registered with CTest on its own (with the extra test properties given).
 function(brainvoy_unit_tests name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit ${ARG_PROPERTIES})
 endfunction()

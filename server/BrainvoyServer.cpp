@@ -228,13 +228,17 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
     }
 
     auto offload = [&p](std::function<void()> work) { boost::asio::post(p.blocking, std::move(work)); };
-    auto identity = backend::IdentityBackend::Open(
-        dataDir, p.auth, error, backend::IdentityPhotos{settings.identityPhotoHost, settings.portraitsDir});
+    const backend::IdentityPhotos photos{settings.identityPhotoHost, settings.portraitsDir};
+    auto identity = settings.store.empty()
+                        ? backend::IdentityBackend::Open(dataDir, p.auth, error, photos)
+                        : backend::IdentityBackend::OpenShared(settings.store, p.auth, error, photos);
     if (!identity)
         return nullptr;
     p.identityApi = std::make_unique<IdentityApi>(identity, offload);
-    auto social = backend::SocialBackend::Open({dataDir, settings.socialGraphHost, settings.portraitsDir},
-                                               p.auth, error);
+    const backend::SocialConfig socialConfig{dataDir, settings.socialGraphHost, settings.portraitsDir};
+    auto social = settings.store.empty()
+                      ? backend::SocialBackend::Open(socialConfig, p.auth, error)
+                      : backend::SocialBackend::OpenShared(settings.store, socialConfig, p.auth, error);
     if (!social)
         return nullptr;
     p.socialApi = std::make_unique<SocialApi>(social, offload);

@@ -12,6 +12,7 @@ namespace {
 HttpResponse IdentityRefusal(IdentityStatusCode code, const std::string& message) {
     int status = code == IdentityStatusCode::SignInRequired  ? 401
                  : code == IdentityStatusCode::InternalError ? 500
+                 : code == IdentityStatusCode::NetworkError  ? 503
                                                              : 400;
     return JsonResponse(json{{"error", message}, {"code", static_cast<int>(code)}}.dump(
                             -1, ' ', false, json::error_handler_t::replace),

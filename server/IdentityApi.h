@@ -9,7 +9,8 @@
 // its creation answered (kept on that device), never by naming its ID, so nobody signs in as
 // another player. Refusals are {"error": message, "code": the provider's status code} with 400
 // (a bad name or body, a client ID the provider does not serve), 401 (an unknown or revoked
-// grant) or 500 (the provider's store failed). Store calls run on `offload` workers.
+// grant), 500 (the provider's store failed a write) or 503 (its store can't be asked now: the
+// grant is still good). Store calls run on `offload` workers.
 #include <functional>
 #include <memory>
 

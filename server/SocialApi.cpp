@@ -96,7 +96,7 @@ bool SocialApi::Handle(const HttpRequest& request, const std::shared_ptr<Exchang
             work = [social, key, permissions] {
                 backend::SocialLogin login = social->LoginWithKey(key, permissions);
                 if (!login.status.ok)
-                    return ErrorResponse(401, login.status.message);
+                    return ErrorResponse(login.status.unavailable ? 503 : 401, login.status.message);
                 return JsonResponse(Dump({{"access_token", login.accessToken},
                                           {"user_id", login.userId},
                                           {"expires_at", login.expiresAt},
@@ -108,7 +108,7 @@ bool SocialApi::Handle(const HttpRequest& request, const std::shared_ptr<Exchang
                 backend::Status status;
                 auto candidates = social->RequestCandidates(token, filter, &status);
                 if (!status.ok)
-                    return ErrorResponse(400, status.message);
+                    return ErrorResponse(status.unavailable ? 503 : 400, status.message);
                 json data = json::array();
                 for (const auto& c : candidates) {
                     json entry = AccountJson(c);
@@ -127,7 +127,7 @@ bool SocialApi::Handle(const HttpRequest& request, const std::shared_ptr<Exchang
             work = [social, token, appRequest] {
                 backend::AppRequestResult sent = social->SendAppRequest(token, appRequest);
                 if (!sent.status.ok)
-                    return ErrorResponse(400, sent.status.message);
+                    return ErrorResponse(sent.status.unavailable ? 503 : 400, sent.status.message);
                 return JsonResponse(Dump({{"request", sent.requestId}, {"to", sent.to}}));
             };
         } else if (op == "friendRequests") {
@@ -136,7 +136,9 @@ bool SocialApi::Handle(const HttpRequest& request, const std::shared_ptr<Exchang
                 bool friends = false;
                 backend::Status status = social->RequestFriendship(token, to, &friends);
                 if (!status.ok)
-                    return ErrorResponse(status.message == "Invalid OAuth access token." ? 401 : 400,
+                    return ErrorResponse(status.unavailable                                ? 503
+                                         : status.message == "Invalid OAuth access token." ? 401
+                                                                                           : 400,
                                          status.message);
                 return JsonResponse(Dump({{"friends", friends}}));
             };

@@ -15,8 +15,9 @@
 // An account is {"id","name","first_name"}. A device reaches an account only through the login
 // key its creation answered (kept on that device), never by naming its ID. Two accounts become
 // friends when each has asked for the other. Refusals: {"error": message} with 400 (a malformed
-// body, a refused request), 401 (no token, or a bad one; an unknown login key). Store calls run
-// on `offload` workers.
+// body, a refused request), 401 (no token, or a bad one; an unknown login key), 503 (the network's
+// store can't be asked now: the key or request is not refused). The graph path me/apprequests
+// lists the app requests sent to the token's user. Store calls run on `offload` workers.
 #include <functional>
 #include <memory>
 

@@ -37,8 +37,30 @@ const std::vector<std::vector<const char*>> kVersions = {
     {
         "CREATE TABLE bv_push_owners(player_id TEXT PRIMARY KEY, owner TEXT NOT NULL)",
     },
+    {
+        "CREATE TABLE bv_identity_accounts(seq BIGSERIAL PRIMARY KEY, id TEXT NOT NULL UNIQUE, display_name "
+        "TEXT NOT NULL, created_at BIGINT NOT NULL, last_sign_in_at BIGINT NOT NULL DEFAULT 0)",
+        "CREATE TABLE bv_identity_grants(hash TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES "
+        "bv_identity_accounts(id), created_at BIGINT NOT NULL)",
+        "CREATE TABLE bv_social_accounts(seq BIGSERIAL PRIMARY KEY, id TEXT NOT NULL UNIQUE, name TEXT NOT "
+        "NULL, first_name TEXT NOT NULL, plays BOOLEAN NOT NULL, origin TEXT NOT NULL, created_at BIGINT NOT "
+        "NULL)",
+        "CREATE INDEX bv_social_accounts_by_origin ON bv_social_accounts(origin, seq)",
+        "CREATE TABLE bv_social_friendships(seq BIGSERIAL PRIMARY KEY, a TEXT NOT NULL REFERENCES "
+        "bv_social_accounts(id), b TEXT NOT NULL REFERENCES bv_social_accounts(id), UNIQUE(a, b))",
+        "CREATE TABLE bv_social_login_keys(hash TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES "
+        "bv_social_accounts(id), created_at BIGINT NOT NULL)",
+        "CREATE TABLE bv_social_friend_requests(sender TEXT NOT NULL, recipient TEXT NOT NULL, created_at "
+        "BIGINT NOT NULL, PRIMARY KEY(sender, recipient))",
+        "CREATE TABLE bv_social_app_requests(seq BIGSERIAL PRIMARY KEY, id TEXT NOT NULL UNIQUE, sender TEXT "
+        "NOT NULL, recipients JSONB NOT NULL, message TEXT NOT NULL, title TEXT NOT NULL, data TEXT NOT "
+        "NULL, "
+        "created_at BIGINT NOT NULL)",
+        "CREATE INDEX bv_social_app_requests_to ON bv_social_app_requests USING GIN (recipients "
+        "jsonb_path_ops)",
+    },
 };
-static_assert(kPgSchemaVersion == 3, "every version has its statements above");
+static_assert(kPgSchemaVersion == 4, "every version has its statements above");
 
 }  // namespace
 

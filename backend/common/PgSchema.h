@@ -6,13 +6,16 @@
 //   2  accounts and push: bv_users, bv_links, bv_sessions (see PgUserStore),
 //      bv_push_devices, bv_push_notifications, bv_push_deliveries (see PgPushStore)
 //   3  the owners of push devices: bv_push_owners (see PgPushStore)
+//   4  the identity provider's and the social network's accounts: bv_identity_accounts,
+//      bv_identity_grants (see PgIdentityStore), bv_social_accounts, bv_social_friendships,
+//      bv_social_login_keys, bv_social_friend_requests, bv_social_app_requests (see PgSocialStore)
 #include <string>
 
 #include "backend/common/Postgres.h"
 
 namespace bv::backend {
 
-inline constexpr int kPgSchemaVersion = 3;
+inline constexpr int kPgSchemaVersion = 4;
 
 // Creates or upgrades the schema in one transaction (servers starting together take turns);
 // false with the reason when the database is newer than this server or a statement fails.

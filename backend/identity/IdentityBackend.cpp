@@ -3,10 +3,11 @@
 #include <openssl/evp.h>
 
 #include <filesystem>
-#include <set>
 
 #include "backend/common/Base64Url.h"
 #include "backend/common/SecureRandom.h"
+#include "backend/identity/PgIdentityStore.h"
+#include "backend/identity/SqliteIdentityStore.h"
 #include "backend/social/PortraitPainter.h"
 #include "engine/Log.h"
 
@@ -47,6 +48,12 @@ IdentitySignInResult SignInFailure(IdentityStatusCode code, std::string message)
     return result;
 }
 
+// The store could not be asked: not a verdict on the account or grant, so the device keeps it.
+IdentitySignInResult Unavailable() {
+    return SignInFailure(IdentityStatusCode::NetworkError,
+                         "The identity provider cannot reach its accounts; try again later.");
+}
+
 }  // namespace
 
 const char* IdentityStatusName(IdentityStatusCode code) {
@@ -74,72 +81,56 @@ const char* IdentityStatusName(IdentityStatusCode code) {
 std::shared_ptr<IdentityBackend> IdentityBackend::Open(const std::string& dataDir,
                                                        std::shared_ptr<AuthBackend> auth, std::string* error,
                                                        IdentityPhotos photos) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    return Make(SqliteIdentityStore::Open(dataDir + "/identity.sqlite", error), std::move(auth), error,
+                std::move(photos));
+}
+
+std::shared_ptr<IdentityBackend> IdentityBackend::OpenShared(const std::string& url,
+                                                             std::shared_ptr<AuthBackend> auth,
+                                                             std::string* error, IdentityPhotos photos) {
+    return Make(PgIdentityStore::Open(url, error), std::move(auth), error, std::move(photos));
+}
+
+std::shared_ptr<IdentityBackend> IdentityBackend::Make(std::unique_ptr<IdentityStore> store,
+                                                       std::shared_ptr<AuthBackend> auth, std::string* error,
+                                                       IdentityPhotos photos) {
+    if (!store)
+        return nullptr;
     if (!auth) {
         if (error)
             *error = "The identity provider needs the auth service to sign its tokens.";
         return nullptr;
     }
     std::shared_ptr<IdentityBackend> identity(new IdentityBackend());
+    identity->store_ = std::move(store);
     identity->auth_ = std::move(auth);
     identity->photos_ = std::move(photos);
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (!identity->db_.Open(dataDir + "/identity.sqlite", "FULL", error) ||
-        !identity->db_.Exec("CREATE TABLE IF NOT EXISTS accounts ("
-                            " seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE,"
-                            " display_name TEXT NOT NULL, created_at INTEGER NOT NULL,"
-                            " last_sign_in_at INTEGER NOT NULL DEFAULT 0);"
-                            "CREATE TABLE IF NOT EXISTS grants ("
-                            " hash TEXT PRIMARY KEY, account_id TEXT NOT NULL, created_at INTEGER NOT NULL);",
-                            error))
-        return nullptr;
     return identity;
 }
 
 std::vector<IdentityAccount> IdentityBackend::ListAccounts() {
     std::lock_guard lock(mutex_);
-    std::vector<IdentityAccount> accounts;
-    auto select = db_.Prepare("SELECT id, display_name, last_sign_in_at FROM accounts ORDER BY seq");
-    while (select.Valid() && select.Step())
-        accounts.push_back({select.ColumnText(0), select.ColumnText(1), select.ColumnInt(2)});
-    if (select.Failed())
-        Log::Error("The identity accounts could not be read: " + select.Error());
-    return accounts;
+    return store_->ListAccounts();
 }
 
 IdentityAccountResult IdentityBackend::CreateAccount(const std::string& displayName) {
     std::lock_guard lock(mutex_);
     IdentityAccountResult result;
     std::string name = Trim(displayName);
-    if (name.empty()) {
-        std::set<std::string> taken;
-        auto names = db_.Prepare("SELECT display_name FROM accounts");
-        while (names.Valid() && names.Step())
-            taken.insert(names.ColumnText(0));
-        for (size_t n = taken.size() + 1;; ++n) {
-            name = "Player " + std::to_string(n);
-            if (!taken.count(name))
-                break;
-        }
-    }
-    if (!UsableName(name)) {
+    if (!name.empty() && !UsableName(name)) {
         result.code = IdentityStatusCode::InvalidAccount;
         result.message = "An account name must have 1 to 40 characters and no control characters.";
         return result;
     }
     std::string id = SecureRandomString(20, "0123456789");
-    if (id.empty()) {
+    if (id.empty() || !store_->InsertAccount("1" + id, &name, auth_->Now())) {
         result.code = IdentityStatusCode::InternalError;
         result.message = "The account could not be created.";
         return result;
     }
     result.account = {"1" + id, name, 0};
-    auto insert = db_.Prepare("INSERT INTO accounts (id, display_name, created_at) VALUES (?, ?, ?)");
-    if (!insert.Valid() ||
-        !insert.Bind(1, result.account.accountId).Bind(2, name).Bind(3, auth_->Now()).Run()) {
-        result.code = IdentityStatusCode::InternalError;
-        result.message = "The account could not be created.";
-    }
     return result;
 }
 
@@ -149,21 +140,19 @@ IdentitySignInResult IdentityBackend::Answer(const std::string& accountId, const
         return SignInFailure(
             IdentityStatusCode::DeveloperError,
             "The client ID \"" + clientId + "\" is not registered with the identity provider.");
-    auto select = db_.Prepare("SELECT id, display_name FROM accounts WHERE id = ?");
-    if (!select.Valid() || !select.Bind(1, accountId).Step())
-        return SignInFailure(IdentityStatusCode::InvalidAccount, "No such account.");
+    std::optional<IdentityAccount> account = store_->FindAccount(accountId);
+    if (!account)
+        return store_->Failed() ? Unavailable()
+                                : SignInFailure(IdentityStatusCode::InvalidAccount, "No such account.");
     IdentitySignInResult result;
     int64_t now = auth_->Now();
-    result.account = {select.ColumnText(0), select.ColumnText(1), now};
-    auto touch = db_.Prepare("UPDATE accounts SET last_sign_in_at = ? WHERE id = ?");
-    if (!touch.Valid() || !touch.Bind(1, now).Bind(2, accountId).Run())
+    result.account = {account->accountId, account->displayName, now};
+    if (!store_->TouchAccount(accountId, now))
         return SignInFailure(IdentityStatusCode::InternalError, "The sign-in could not be stored.");
     if (newGrant) {
         result.grant =
             SecureRandomString(43, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
-        auto insert = db_.Prepare("INSERT INTO grants (hash, account_id, created_at) VALUES (?, ?, ?)");
-        if (result.grant.empty() || !insert.Valid() ||
-            !insert.Bind(1, HashGrant(result.grant)).Bind(2, accountId).Bind(3, now).Run())
+        if (result.grant.empty() || !store_->InsertGrant(HashGrant(result.grant), accountId, now))
             return SignInFailure(IdentityStatusCode::InternalError, "The sign-in could not be stored.");
         Log::Redact(result.grant);
     }
@@ -178,8 +167,7 @@ std::string IdentityBackend::Photo(const std::string& accountId, int width, int 
         return {};
     {
         std::lock_guard lock(mutex_);
-        auto select = db_.Prepare("SELECT id FROM accounts WHERE id = ?");
-        if (!select.Valid() || !select.Bind(1, accountId).Step())
+        if (!store_->FindAccount(accountId))
             return {};
     }
     return PaintPortrait(accountId, width, height, photos_.portraitsDir);
@@ -195,11 +183,12 @@ IdentitySignInResult IdentityBackend::SignInSilently(const std::string& grant, c
     if (grant.empty())
         return SignInFailure(IdentityStatusCode::SignInRequired, "No account has signed in on this device.");
     Log::Redact(grant);
-    auto select = db_.Prepare("SELECT account_id FROM grants WHERE hash = ?");
-    if (!select.Valid() || !select.Bind(1, HashGrant(grant)).Step())
-        return SignInFailure(IdentityStatusCode::SignInRequired,
-                             "The remembered sign-in is no longer valid.");
-    IdentitySignInResult result = Answer(select.ColumnText(0), clientId, false);
+    std::optional<std::string> accountId = store_->GrantAccount(HashGrant(grant));
+    if (!accountId)
+        return store_->Failed() ? Unavailable()
+                                : SignInFailure(IdentityStatusCode::SignInRequired,
+                                                "The remembered sign-in is no longer valid.");
+    IdentitySignInResult result = Answer(*accountId, clientId, false);
     if (result.Ok())
         result.grant = grant;
     return result;
@@ -210,8 +199,7 @@ Status IdentityBackend::RevokeGrant(const std::string& grant) {
     if (grant.empty())
         return Status::Ok();
     Log::Redact(grant);
-    auto remove = db_.Prepare("DELETE FROM grants WHERE hash = ?");
-    if (!remove.Valid() || !remove.Bind(1, HashGrant(grant)).Run())
+    if (!store_->DeleteGrant(HashGrant(grant)))
         return Status::Error("The sign-out could not be stored.");
     return Status::Ok();
 }

@@ -6,7 +6,9 @@
 //
 // The client ID a caller names must be the auth service's Google client ID (the OAuth web client
 // ID setting); any other is a DeveloperError. Grants are stored only as SHA-256 hashes.
-// File: identity.sqlite in the data folder (WAL, synchronous=FULL).
+// Store: identity.sqlite in the data folder (Open), or PostgreSQL shared by several servers
+// (OpenShared), where an account made through one server signs in through every other. A store
+// that can't be asked answers NetworkError, never SignInRequired: the device keeps its grant.
 // All calls are thread-safe and synchronous (they may block on disk for a few milliseconds).
 #include <memory>
 #include <mutex>
@@ -14,7 +16,7 @@
 #include <vector>
 
 #include "backend/auth/AuthBackend.h"
-#include "backend/common/Sqlite.h"
+#include "backend/identity/IdentityStore.h"
 #include "backend/identity/IdentityTypes.h"
 
 namespace bv::backend {
@@ -31,6 +33,9 @@ class IdentityBackend {
     static std::shared_ptr<IdentityBackend> Open(const std::string& dataDir,
                                                  std::shared_ptr<AuthBackend> auth, std::string* error,
                                                  IdentityPhotos photos = {});
+    static std::shared_ptr<IdentityBackend> OpenShared(const std::string& url,
+                                                       std::shared_ptr<AuthBackend> auth, std::string* error,
+                                                       IdentityPhotos photos = {});
 
     const IdentityPhotos& Photos() const { return photos_; }
     // The PNG photo of an account at width x height (each 1..1024); empty for an unknown account
@@ -50,12 +55,15 @@ class IdentityBackend {
 
   private:
     IdentityBackend() = default;
+    static std::shared_ptr<IdentityBackend> Make(std::unique_ptr<IdentityStore> store,
+                                                 std::shared_ptr<AuthBackend> auth, std::string* error,
+                                                 IdentityPhotos photos);
     IdentitySignInResult Answer(const std::string& accountId, const std::string& clientId, bool newGrant);
 
     std::shared_ptr<AuthBackend> auth_;
     IdentityPhotos photos_;
     std::mutex mutex_;
-    SqliteDb db_;
+    std::unique_ptr<IdentityStore> store_;
 };
 
 }  // namespace bv::backend

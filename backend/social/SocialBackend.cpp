@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,7 +14,9 @@
 
 #include "backend/common/Base64Url.h"
 #include "backend/common/SecureRandom.h"
+#include "backend/social/PgSocialStore.h"
 #include "backend/social/PortraitPainter.h"
+#include "backend/social/SqliteSocialStore.h"
 #include "engine/Log.h"
 
 namespace bv::backend {
@@ -24,14 +27,25 @@ using OrderedJson = nlohmann::ordered_json;
 constexpr int64_t kTokenLifetime = 60 * 24 * 3600;
 constexpr int kDefaultLimit = 25;
 constexpr int kMaxLimit = 5000;
-constexpr const char* kDevice = "device";
-constexpr const char* kFriendsFile = "friends-file";
-constexpr const char* kElsewhere = "elsewhere";
 
 GraphResponse GraphError(int status, int code, const std::string& type, const std::string& message) {
     OrderedJson body;
     body["error"] = {{"message", message}, {"type", type}, {"code", code}};
     return {status, "application/json", body.dump()};
+}
+
+GraphResponse StoreUnavailable() {
+    return GraphError(503, 2, "OAuthException", kStoreUnavailable);
+}
+
+// Seconds since 1970 as the graph service writes times: "2026-12-25T02:00:00+0000".
+std::string GraphTime(int64_t seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+0000", &utc);
+    return text;
 }
 
 GraphResponse BadToken() {
@@ -149,6 +163,21 @@ std::string Quote(const std::string& text) {
 
 std::shared_ptr<SocialBackend> SocialBackend::Open(SocialConfig config, std::shared_ptr<AuthBackend> auth,
                                                    std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(config.dataDir, ec);
+    auto store = SqliteSocialStore::Open(config.dataDir + "/social.sqlite", error);
+    return store ? Make(std::move(store), std::move(config), std::move(auth), error) : nullptr;
+}
+
+std::shared_ptr<SocialBackend> SocialBackend::OpenShared(const std::string& url, SocialConfig config,
+                                                         std::shared_ptr<AuthBackend> auth,
+                                                         std::string* error) {
+    auto store = PgSocialStore::Open(url, error);
+    return store ? Make(std::move(store), std::move(config), std::move(auth), error) : nullptr;
+}
+
+std::shared_ptr<SocialBackend> SocialBackend::Make(std::unique_ptr<SocialStore> store, SocialConfig config,
+                                                   std::shared_ptr<AuthBackend> auth, std::string* error) {
     if (!auth) {
         if (error)
             *error = "The social network needs the auth service to sign its tokens.";
@@ -159,27 +188,7 @@ std::shared_ptr<SocialBackend> SocialBackend::Open(SocialConfig config, std::sha
     std::shared_ptr<SocialBackend> social(new SocialBackend());
     social->config_ = std::move(config);
     social->auth_ = std::move(auth);
-    std::error_code ec;
-    std::filesystem::create_directories(social->config_.dataDir, ec);
-    if (!social->db_.Open(social->config_.dataDir + "/social.sqlite", "FULL", error) ||
-        !social->db_.Exec(
-            "CREATE TABLE IF NOT EXISTS accounts ("
-            " seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
-            " first_name TEXT NOT NULL, plays INTEGER NOT NULL, origin TEXT NOT NULL,"
-            " created_at INTEGER NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS friendships ("
-            " seq INTEGER PRIMARY KEY AUTOINCREMENT, a TEXT NOT NULL, b TEXT NOT NULL, UNIQUE (a, b));"
-            "CREATE TABLE IF NOT EXISTS login_keys ("
-            " hash TEXT PRIMARY KEY, account_id TEXT NOT NULL, created_at INTEGER NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS friend_requests ("
-            " sender TEXT NOT NULL, recipient TEXT NOT NULL, created_at INTEGER NOT NULL,"
-            " PRIMARY KEY (sender, recipient));"
-            "CREATE TABLE IF NOT EXISTS app_requests ("
-            " id TEXT PRIMARY KEY, sender TEXT NOT NULL, recipients TEXT NOT NULL,"
-            " message TEXT NOT NULL, title TEXT NOT NULL, data TEXT NOT NULL,"
-            " created_at INTEGER NOT NULL);",
-            error))
-        return nullptr;
+    social->store_ = std::move(store);
     social->ReadFriendsFile();
     return social;
 }
@@ -216,7 +225,7 @@ void SocialBackend::ReadFriendsFile() {
                                 : FirstWord(account.name);
         account.plays =
             !entry.contains("plays") || !entry["plays"].is_boolean() || entry["plays"].get<bool>();
-        if (!UpsertAccount(account, kFriendsFile)) {
+        if (!store_->UpsertAccount(account, kFriendsFileOrigin, auth_->Now())) {
             Log::Error("social-friends.json: friend " + std::to_string(index) +
                        " could not be stored; skipped");
             continue;
@@ -226,64 +235,32 @@ void SocialBackend::ReadFriendsFile() {
     }
 }
 
-bool SocialBackend::UpsertAccount(const SocialAccount& account, const std::string& origin) {
-    auto upsert = db_.Prepare(
-        "INSERT INTO accounts (id, name, first_name, plays, origin, created_at) VALUES (?, ?, ?, ?, ?, ?)"
-        " ON CONFLICT (id) DO UPDATE SET name = excluded.name, first_name = excluded.first_name,"
-        " plays = excluded.plays WHERE accounts.origin <> 'device'");
-    return upsert.Valid() && upsert.Bind(1, account.id)
-                                 .Bind(2, account.name)
-                                 .Bind(3, account.firstName)
-                                 .Bind(4, int64_t{account.plays ? 1 : 0})
-                                 .Bind(5, origin)
-                                 .Bind(6, auth_->Now())
-                                 .Run();
-}
-
 std::optional<SocialAccount> SocialBackend::FindAccount(const std::string& id) {
-    auto select = db_.Prepare("SELECT id, name, first_name, plays FROM accounts WHERE id = ?");
-    if (!select.Valid() || !select.Bind(1, id).Step())
+    auto found = store_->FindAccount(id);
+    if (!found)
         return std::nullopt;
-    return SocialAccount{select.ColumnText(0), select.ColumnText(1), select.ColumnText(2),
-                         select.ColumnInt(3) != 0};
+    return found->account;
 }
 
 std::vector<SocialAccount> SocialBackend::DeviceAccounts() {
     std::lock_guard lock(mutex_);
-    std::vector<SocialAccount> accounts;
-    auto select =
-        db_.Prepare("SELECT id, name, first_name, plays FROM accounts WHERE origin = ? ORDER BY seq");
-    if (select.Valid())
-        select.Bind(1, std::string_view(kDevice));
-    while (select.Valid() && select.Step())
-        accounts.push_back(
-            {select.ColumnText(0), select.ColumnText(1), select.ColumnText(2), select.ColumnInt(3) != 0});
-    return accounts;
+    return store_->AccountsOf(kDeviceOrigin);
 }
 
 std::optional<SocialAccount> SocialBackend::CreateDeviceAccount(const std::string& name, std::string* error) {
     std::lock_guard lock(mutex_);
     SocialAccount account;
     account.name = Trim(name);
-    if (account.name.empty()) {
-        std::set<std::string> taken;
-        size_t count = 0;
-        auto names = db_.Prepare("SELECT name FROM accounts WHERE origin = 'device'");
-        while (names.Valid() && names.Step())
-            taken.insert(names.ColumnText(0)), ++count;
-        for (size_t n = count + 1;; ++n)
-            if (account.name = "Player " + std::to_string(n); !taken.count(account.name))
-                break;
-    }
-    if (!UsableName(account.name)) {
+    if (!account.name.empty() && !UsableName(account.name)) {
         if (error)
             *error = "An account name must have 1 to 40 characters and no control characters.";
         return std::nullopt;
     }
-    account.firstName = FirstWord(account.name);
+    if (!account.name.empty())
+        account.firstName = FirstWord(account.name);
     std::string digits = SecureRandomString(14, "0123456789");
     account.id = "1" + digits;
-    if (digits.empty() || FindAccount(account.id) || !UpsertAccount(account, kDevice)) {
+    if (digits.empty() || !store_->InsertAccount(&account, kDeviceOrigin, auth_->Now())) {
         if (error)
             *error = "The account could not be created.";
         return std::nullopt;
@@ -306,7 +283,7 @@ std::optional<SocialAccount> SocialBackend::CreateAccount(const SocialAccount& a
     }
     if (stored.firstName.empty())
         stored.firstName = FirstWord(stored.name);
-    if (FindAccount(stored.id) || !UpsertAccount(stored, kElsewhere)) {
+    if (!store_->InsertAccount(&stored, kElsewhereOrigin, auth_->Now())) {
         if (error)
             *error = "The account could not be created.";
         return std::nullopt;
@@ -318,35 +295,39 @@ Status SocialBackend::AddFriendship(const std::string& a, const std::string& b) 
     std::lock_guard lock(mutex_);
     if (a == b || !FindAccount(a) || !FindAccount(b))
         return Status::Error("A friendship needs two different accounts.");
-    auto insert = db_.Prepare("INSERT OR IGNORE INTO friendships (a, b) VALUES (?, ?), (?, ?)");
-    if (!insert.Valid() || !insert.Bind(1, a).Bind(2, b).Bind(3, b).Bind(4, a).Run())
+    if (!store_->AddFriendship(a, b))
         return Status::Error("The friendship could not be stored.");
     return Status::Ok();
 }
 
-std::vector<SocialAccount> SocialBackend::Friends(const std::string& id) {
+std::optional<std::vector<SocialAccount>> SocialBackend::Friends(const std::string& id) {
     std::vector<std::string> ids;
-    auto origin = db_.Prepare("SELECT origin FROM accounts WHERE id = ?");
-    bool onDevice = origin.Valid() && origin.Bind(1, id).Step() && origin.ColumnText(0) == kDevice;
-    if (onDevice)
+    auto self = store_->FindAccount(id);
+    if (store_->Failed())
+        return std::nullopt;
+    if (self && self->origin == kDeviceOrigin)
         ids = fileFriends_;
     if (std::find(fileFriends_.begin(), fileFriends_.end(), id) != fileFriends_.end()) {
-        auto device = db_.Prepare("SELECT id FROM accounts WHERE origin = 'device' ORDER BY seq");
-        while (device.Valid() && device.Step())
-            ids.push_back(device.ColumnText(0));
+        for (const auto& device : store_->AccountsOf(kDeviceOrigin))
+            ids.push_back(device.id);
+        if (store_->Failed())
+            return std::nullopt;
     }
-    auto linked = db_.Prepare("SELECT b FROM friendships WHERE a = ? ORDER BY seq");
-    if (linked.Valid())
-        linked.Bind(1, id);
-    while (linked.Valid() && linked.Step())
-        ids.push_back(linked.ColumnText(0));
+    for (auto& friendId : store_->FriendIds(id))
+        ids.push_back(std::move(friendId));
+    if (store_->Failed())
+        return std::nullopt;
 
-    std::vector<SocialAccount> friends;
+    std::vector<std::string> unique;
     std::set<std::string> seen{id};
     for (const auto& friendId : ids)
         if (seen.insert(friendId).second)
-            if (auto account = FindAccount(friendId))
-                friends.push_back(*account);
+            unique.push_back(friendId);
+    if (unique.empty())
+        return std::vector<SocialAccount>{};
+    std::vector<SocialAccount> friends = store_->FindAccounts(unique);
+    if (store_->Failed())
+        return std::nullopt;
     return friends;
 }
 
@@ -355,7 +336,8 @@ SocialLogin SocialBackend::Login(const std::string& accountId, const std::vector
     SocialLogin login;
     auto account = FindAccount(accountId);
     if (!account) {
-        login.status = Status::Error("No such account.");
+        login.status =
+            store_->Failed() ? Status::Unavailable(kStoreUnavailable) : Status::Error("No such account.");
         return login;
     }
     // The address of the picture itself; a reader asks for its size with a query of its own.
@@ -373,9 +355,7 @@ std::string SocialBackend::IssueLoginKey(const std::string& accountId) {
         return {};
     std::string key =
         SecureRandomString(43, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
-    auto insert = db_.Prepare("INSERT INTO login_keys (hash, account_id, created_at) VALUES (?, ?, ?)");
-    if (key.empty() || !insert.Valid() ||
-        !insert.Bind(1, HashKey(key)).Bind(2, accountId).Bind(3, auth_->Now()).Run())
+    if (key.empty() || !store_->InsertLoginKey(HashKey(key), accountId, auth_->Now()))
         return {};
     Log::Redact(key);
     return key;
@@ -383,20 +363,21 @@ std::string SocialBackend::IssueLoginKey(const std::string& accountId) {
 
 SocialLogin SocialBackend::LoginWithKey(const std::string& loginKey,
                                         const std::vector<std::string>& permissions) {
-    std::string accountId;
-    {
+    std::optional<std::string> accountId;
+    bool failed = false;
+    if (!loginKey.empty()) {
         std::lock_guard lock(mutex_);
-        auto select = db_.Prepare("SELECT account_id FROM login_keys WHERE hash = ?");
-        if (!loginKey.empty() && select.Valid() && select.Bind(1, HashKey(loginKey)).Step())
-            accountId = select.ColumnText(0);
+        accountId = store_->LoginKeyAccount(HashKey(loginKey));
+        failed = !accountId && store_->Failed();
     }
-    if (accountId.empty()) {
+    if (!accountId) {
         SocialLogin login;
-        login.status = Status::Error("The login key is not valid.");
+        login.status =
+            failed ? Status::Unavailable(kStoreUnavailable) : Status::Error("The login key is not valid.");
         return login;
     }
     Log::Redact(loginKey);
-    return Login(accountId, permissions);
+    return Login(*accountId, permissions);
 }
 
 Status SocialBackend::RequestFriendship(const std::string& accessToken, const std::string& to,
@@ -405,23 +386,16 @@ Status SocialBackend::RequestFriendship(const std::string& accessToken, const st
     if (!login.status.ok)
         return Status::Error("Invalid OAuth access token.");
     std::lock_guard lock(mutex_);
-    if (to == login.userId || !FindAccount(to))
+    if (to == login.userId)
         return Status::Error("A friendship needs two different accounts.");
-    auto ask =
-        db_.Prepare("INSERT OR IGNORE INTO friend_requests (sender, recipient, created_at) VALUES (?, ?, ?)");
-    auto answered = db_.Prepare("SELECT 1 FROM friend_requests WHERE sender = ? AND recipient = ?");
-    if (!ask.Valid() || !ask.Bind(1, login.userId).Bind(2, to).Bind(3, auth_->Now()).Run() ||
-        !answered.Valid())
-        return Status::Error("The friend request could not be stored.");
-    bool both = answered.Bind(1, to).Bind(2, login.userId).Step();
-    if (both) {
-        auto insert = db_.Prepare("INSERT OR IGNORE INTO friendships (a, b) VALUES (?, ?), (?, ?)");
-        if (!insert.Valid() ||
-            !insert.Bind(1, login.userId).Bind(2, to).Bind(3, to).Bind(4, login.userId).Run())
-            return Status::Error("The friendship could not be stored.");
-    }
+    if (!FindAccount(to))
+        return store_->Failed() ? Status::Unavailable(kStoreUnavailable)
+                                : Status::Error("A friendship needs two different accounts.");
+    std::optional<bool> both = store_->RequestFriendship(login.userId, to, auth_->Now());
+    if (!both)
+        return Status::Unavailable("The friend request could not be stored.");
     if (friends)
-        *friends = both;
+        *friends = *both;
     return Status::Ok();
 }
 
@@ -491,15 +465,20 @@ GraphResponse SocialBackend::Graph(const std::string& pathAndQuery, const std::s
 
     std::lock_guard lock(mutex_);
     auto account = FindAccount(subject);
+    if (!account && store_->Failed())
+        return StoreUnavailable();
     if (!account)
         return GraphError(404, 803, "OAuthException",
                           "(#803) Some of the aliases you requested do not exist");
     if (segments.size() == 1)
         return {200, "application/json", describe(*account).dump()};
-    if (segments[1] != "friends")
+    if (segments[1] != "friends" && segments[1] != "apprequests")
         return GraphError(400, 2500, "OAuthException", "Unknown path components: /" + segments[1]);
     if (subject != login.userId)
-        return GraphError(403, 200, "OAuthException", "(#200) Only the user's own friends can be read");
+        return GraphError(403, 200, "OAuthException",
+                          "(#200) Only the user's own " + segments[1] + " can be read");
+    if (segments[1] == "apprequests")
+        return AppRequestsOf(subject);
 
     auto limit = IntParameter(query, "limit", 1, kMaxLimit, kDefaultLimit);
     if (!limit)
@@ -512,8 +491,11 @@ GraphResponse SocialBackend::Graph(const std::string& pathAndQuery, const std::s
             return GraphError(400, 100, "OAuthException", "(#100) The cursor is not valid");
         start = after ? *cursor + 1 : (*cursor > static_cast<size_t>(*limit) ? *cursor - *limit : 0);
     }
+    auto friends = Friends(account->id);
+    if (!friends)
+        return StoreUnavailable();
     std::vector<SocialAccount> players;
-    for (auto& f : Friends(account->id))
+    for (auto& f : *friends)
         if (f.plays)
             players.push_back(std::move(f));
     start = std::min(start, players.size());
@@ -538,6 +520,27 @@ GraphResponse SocialBackend::Graph(const std::string& pathAndQuery, const std::s
     return {200, "application/json", body.dump()};
 }
 
+GraphResponse SocialBackend::AppRequestsOf(const std::string& recipient) {
+    std::vector<StoredAppRequest> requests = store_->AppRequestsTo(recipient);
+    if (store_->Failed())
+        return StoreUnavailable();
+    auto to = FindAccount(recipient);
+    OrderedJson body;
+    body["data"] = OrderedJson::array();
+    for (const auto& request : requests) {
+        auto from = FindAccount(request.sender);
+        OrderedJson entry;
+        entry["id"] = request.id;
+        entry["from"] = {{"id", request.sender}, {"name", from ? from->name : ""}};
+        entry["to"] = {{"id", recipient}, {"name", to ? to->name : ""}};
+        entry["message"] = request.message;
+        entry["data"] = request.data;
+        entry["created_time"] = GraphTime(request.createdAt);
+        body["data"].push_back(std::move(entry));
+    }
+    return {200, "application/json", body.dump()};
+}
+
 std::vector<SocialAccount> SocialBackend::RequestCandidates(const std::string& accessToken,
                                                             const std::string& filter, Status* status) {
     SocialLogin login = CheckToken(accessToken);
@@ -548,8 +551,14 @@ std::vector<SocialAccount> SocialBackend::RequestCandidates(const std::string& a
         return {};
     }
     std::lock_guard lock(mutex_);
+    auto friends = Friends(login.userId);
+    if (!friends) {
+        if (status)
+            *status = Status::Unavailable(kStoreUnavailable);
+        return {};
+    }
     std::vector<SocialAccount> candidates;
-    for (auto& f : Friends(login.userId))
+    for (auto& f : *friends)
         if (filter.empty() || f.plays == (filter == "app_users"))
             candidates.push_back(std::move(f));
     if (status)
@@ -569,8 +578,13 @@ AppRequestResult SocialBackend::SendAppRequest(const std::string& accessToken, c
         return result;
     }
     std::lock_guard lock(mutex_);
+    auto known = Friends(login.userId);
+    if (!known) {
+        result.status = Status::Unavailable(kStoreUnavailable);
+        return result;
+    }
     std::set<std::string> friends;
-    for (const auto& f : Friends(login.userId))
+    for (const auto& f : *known)
         friends.insert(f.id);
     for (const auto& id : request.to)
         if (!friends.count(id)) {
@@ -579,18 +593,9 @@ AppRequestResult SocialBackend::SendAppRequest(const std::string& accessToken, c
         }
     std::string digits = SecureRandomString(15, "0123456789");
     result.requestId = "3" + digits;
-    auto insert = db_.Prepare(
-        "INSERT INTO app_requests (id, sender, recipients, message, title, data, created_at) VALUES (?, ?, "
-        "?, ?, ?, ?, ?)");
-    if (digits.empty() || !insert.Valid() ||
-        !insert.Bind(1, result.requestId)
-             .Bind(2, login.userId)
-             .Bind(3, nlohmann::json(request.to).dump())
-             .Bind(4, request.message)
-             .Bind(5, request.title)
-             .Bind(6, request.data)
-             .Bind(7, auth_->Now())
-             .Run()) {
+    if (digits.empty() ||
+        !store_->InsertAppRequest({result.requestId, login.userId, request.to, request.message, request.title,
+                                   request.data, auth_->Now()})) {
         result.status = Status::Error("The app request could not be stored.");
         result.requestId.clear();
         return result;

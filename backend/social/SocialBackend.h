@@ -28,7 +28,14 @@
 // handed once to the device that created the account, kept there, and stored here only as a
 // SHA-256 hash. Two accounts become friends when each has asked for the other.
 //
-// File: social.sqlite in the data folder (WAL, synchronous=FULL). Thread-safe and synchronous.
+// The requests an account was sent are listed by the graph path me/apprequests:
+//   {"data":[{"id","from":{"id","name"},"to":{"id","name"},"message","data","created_time"}]}
+// oldest first.
+//
+// Store: social.sqlite in the data folder (Open), or PostgreSQL shared by several servers
+// (OpenShared), where accounts, friendships and app requests made through one server are seen
+// through every other; the friends file stays each server's own. A store that can't be asked
+// gives an error marked unavailable (graph: 503, code 2). Thread-safe and synchronous.
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,10 +43,13 @@
 #include <vector>
 
 #include "backend/auth/AuthBackend.h"
-#include "backend/common/Sqlite.h"
+#include "backend/social/SocialStore.h"
 #include "backend/social/SocialTypes.h"
 
 namespace bv::backend {
+
+inline constexpr const char* kStoreUnavailable =
+    "The social network cannot reach its accounts; try again later.";
 
 struct SocialConfig {
     std::string dataDir;
@@ -51,6 +61,8 @@ class SocialBackend {
   public:
     static std::shared_ptr<SocialBackend> Open(SocialConfig config, std::shared_ptr<AuthBackend> auth,
                                                std::string* error);
+    static std::shared_ptr<SocialBackend> OpenShared(const std::string& url, SocialConfig config,
+                                                     std::shared_ptr<AuthBackend> auth, std::string* error);
 
     // The accounts created on this device (the login chooser's list), in creation order.
     std::vector<SocialAccount> DeviceAccounts();
@@ -84,15 +96,18 @@ class SocialBackend {
 
   private:
     SocialBackend() = default;
+    static std::shared_ptr<SocialBackend> Make(std::unique_ptr<SocialStore> store, SocialConfig config,
+                                               std::shared_ptr<AuthBackend> auth, std::string* error);
     void ReadFriendsFile();
     std::optional<SocialAccount> FindAccount(const std::string& id);
-    std::vector<SocialAccount> Friends(const std::string& id);
-    bool UpsertAccount(const SocialAccount& account, const std::string& origin);
+    // nullopt when the store failed.
+    std::optional<std::vector<SocialAccount>> Friends(const std::string& id);
+    GraphResponse AppRequestsOf(const std::string& recipient);
 
     SocialConfig config_;
     std::shared_ptr<AuthBackend> auth_;
     std::mutex mutex_;
-    SqliteDb db_;
+    std::unique_ptr<SocialStore> store_;
     std::vector<std::string> fileFriends_;  // IDs from the friends file, in its order
 };
 

@@ -1,12 +1,13 @@
 // Two servers, each with its own data folder, on one PostgreSQL and one signing key file: a
-// session, a sign-out, a credential and a push notification made through one hold on the other,
-// over real HTTP.
+// session, a sign-out, a credential, a push notification, an identity or social account, a
+// friendship and an app request made through one hold on the other, over real HTTP.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "../unit/server/HttpTestClient.h"
 #include "TestPostgres.h"
 #include "backend/auth/AuthBackend.h"
+#include "backend/common/PgSchema.h"
 #include "backend/common/Postgres.h"
 #include "server/BrainvoyServer.h"
 
@@ -67,11 +69,222 @@ class SharedAccountsTest : public ::testing::Test {
         return body.is_object() && body.contains("user") ? body["user"].value("uid", "") : "";
     }
 
+    json Post(int i, const std::string& path, const json& body, long status, const std::string& token = "") {
+        Reply r = Http("POST", Url(i) + path, body.dump(), token);
+        EXPECT_EQ(r.status, status) << "server " << i << " " << path << ": " << r.body;
+        json answer = json::parse(r.body, nullptr, false);
+        return answer.is_object() ? answer : json::object();
+    }
+    json Graph(int i, const std::string& path, const std::string& token) {
+        Reply r = Http("GET", Url(i) + "/social/v1/graph/" + path, "", token);
+        EXPECT_EQ(r.status, 200) << "server " << i << " " << path << ": " << r.body;
+        json answer = json::parse(r.body, nullptr, false);
+        return answer.is_object() && answer["data"].is_array() ? answer["data"] : json::array();
+    }
+    std::vector<std::string> FriendsOf(int i, const std::string& token) {
+        std::vector<std::string> ids;
+        for (const auto& f : Graph(i, "me/friends?fields=id&limit=100", token))
+            ids.push_back(f.value("id", ""));
+        return ids;
+    }
+    struct SocialAccount {
+        std::string id;
+        std::string loginKey;
+        std::string token;
+    };
+    // A social account made through server i, logged in through it.
+    SocialAccount NewSocialAccount(int i) {
+        json created = Post(i, "/social/v1/accounts", json::object(), 200);
+        SocialAccount account{created["account"].value("id", ""), created.value("login_key", ""), ""};
+        account.token =
+            Post(i, "/social/v1/login", {{"login_key", account.loginKey}}, 200).value("access_token", "");
+        return account;
+    }
+
     TempDir dir;
     std::string store;
     std::string keyFile;
     std::unique_ptr<server::BrainvoyServer> servers[2];
 };
+
+TEST_F(SharedAccountsTest, AnIdentityAccountMadeThroughOneServerSignsInThroughTheOtherAsTheSameUser) {
+    const std::string client = "brainvoy-web-client";
+    json created =
+        Post(0, "/identity/v1/accounts", {{"displayName", "Anna Berg"}, {"clientId", client}}, 200);
+    const std::string account = created["account"].value("accountId", "");
+    const std::string grant = created.value("grant", "");
+    ASSERT_FALSE(grant.empty());
+
+    json again = Post(1, "/identity/v1/signIn", {{"grant", grant}, {"clientId", client}}, 200);
+    EXPECT_EQ(again["account"].value("accountId", ""), account);
+    EXPECT_EQ(again["account"].value("displayName", ""), "Anna Berg");
+    json first = Post(0, "/auth/v1/signInWithCredential",
+                      {{"provider", "google"}, {"token", created["idToken"]}}, 200);
+    json second =
+        Post(1, "/auth/v1/signInWithCredential", {{"provider", "google"}, {"token", again["idToken"]}}, 200);
+    EXPECT_FALSE(first["user"].value("uid", "").empty());
+    EXPECT_EQ(first["user"].value("uid", ""), second["user"].value("uid", "?"));
+    EXPECT_EQ(Http("GET", Url(1) + "/identity/v1/photos/" + account + "?width=32&height=32").status, 200);
+    // The grant is the only way in, on either server.
+    Post(1, "/identity/v1/signIn", {{"grant", account}, {"clientId", client}}, 401);
+}
+
+TEST_F(SharedAccountsTest, FriendsAndAnAppRequestMadeThroughOneServerAreSeenThroughTheOtherOnce) {
+    SocialAccount anna = NewSocialAccount(0);
+    SocialAccount bo = NewSocialAccount(1);
+    // A login key made through one server logs in through the other, as the same account.
+    EXPECT_EQ(Post(1, "/social/v1/login", {{"login_key", anna.loginKey}}, 200).value("user_id", ""), anna.id);
+
+    EXPECT_FALSE(
+        Post(0, "/social/v1/friendRequests", {{"to", bo.id}}, 200, anna.token).value("friends", true));
+    EXPECT_TRUE(
+        Post(1, "/social/v1/friendRequests", {{"to", anna.id}}, 200, bo.token).value("friends", false));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(FriendsOf(i, anna.token), std::vector<std::string>{bo.id}) << "server " << i;
+        EXPECT_EQ(FriendsOf(i, bo.token), std::vector<std::string>{anna.id}) << "server " << i;
+    }
+
+    json sent = Post(1, "/social/v1/appRequests",
+                     {{"message", "Play!"}, {"title", "Brainvoy"}, {"to", {bo.id}}}, 200, anna.token);
+    const std::string request = sent.value("request", "");
+    ASSERT_FALSE(request.empty());
+    for (int i = 0; i < 2; ++i) {
+        json received = Graph(i, "me/apprequests", bo.token);
+        ASSERT_EQ(received.size(), 1u) << "server " << i << ": " << received.dump();
+        EXPECT_EQ(received[0].value("id", ""), request);
+        EXPECT_EQ(received[0]["from"].value("id", ""), anna.id);
+        EXPECT_EQ(received[0].value("message", ""), "Play!");
+        EXPECT_TRUE(Graph(i, "me/apprequests", anna.token).empty()) << "server " << i;
+    }
+}
+
+// Two players asking each other at the same moment, each through another server: one friendship,
+// found by the second request to be answered.
+TEST_F(SharedAccountsTest, FriendRequestsCrossingThroughBothServersAtOnceMakeOneFriendship) {
+    constexpr int kPairs = 12;
+    std::vector<std::pair<SocialAccount, SocialAccount>> pairs;
+    for (int i = 0; i < kPairs; ++i)
+        pairs.emplace_back(NewSocialAccount(0), NewSocialAccount(1));
+    std::vector<Reply> replies[2];
+    std::vector<std::thread> askers;
+    for (int s = 0; s < 2; ++s)
+        askers.emplace_back([&, s] {
+            for (const auto& [a, b] : pairs) {
+                const SocialAccount& from = s == 0 ? a : b;
+                const SocialAccount& to = s == 0 ? b : a;
+                replies[s].push_back(Http("POST", Url(s) + "/social/v1/friendRequests",
+                                          json{{"to", to.id}}.dump(), from.token));
+            }
+        });
+    for (auto& t : askers)
+        t.join();
+    for (int i = 0; i < kPairs; ++i) {
+        int friendsNow = 0;
+        for (int s = 0; s < 2; ++s) {
+            ASSERT_EQ(replies[s][i].status, 200) << replies[s][i].body;
+            friendsNow += json::parse(replies[s][i].body).value("friends", false) ? 1 : 0;
+        }
+        EXPECT_EQ(friendsNow, 1) << "pair " << i;
+        EXPECT_EQ(FriendsOf(1, pairs[i].first.token), std::vector<std::string>{pairs[i].second.id})
+            << "pair " << i;
+        EXPECT_EQ(FriendsOf(0, pairs[i].second.token), std::vector<std::string>{pairs[i].first.id})
+            << "pair " << i;
+    }
+}
+
+// Accounts made without a name through both servers at once are each given a name of their own.
+TEST_F(SharedAccountsTest, UnnamedAccountsMadeThroughBothServersAtOnceGetDifferentNames) {
+    constexpr int kEach = 10;
+    std::vector<std::string> names[2][2];  // [provider][server]
+    std::vector<std::thread> makers;
+    for (int s = 0; s < 2; ++s)
+        makers.emplace_back([&, s] {
+            for (int i = 0; i < kEach; ++i) {
+                Reply identity = Http("POST", Url(s) + "/identity/v1/accounts",
+                                      json{{"clientId", "brainvoy-web-client"}}.dump());
+                Reply social = Http("POST", Url(s) + "/social/v1/accounts", "{}");
+                auto id = json::parse(identity.body, nullptr, false);
+                auto so = json::parse(social.body, nullptr, false);
+                names[0][s].push_back(id.is_object() ? id["account"].value("displayName", "") : "");
+                names[1][s].push_back(so.is_object() ? so["account"].value("name", "") : "");
+            }
+        });
+    for (auto& t : makers)
+        t.join();
+    for (int provider = 0; provider < 2; ++provider) {
+        std::set<std::string> distinct;
+        for (int s = 0; s < 2; ++s)
+            for (const auto& name : names[provider][s]) {
+                EXPECT_EQ(name.rfind("Player ", 0), 0u) << name;
+                distinct.insert(name);
+            }
+        EXPECT_EQ(distinct.size(), 2u * kEach) << (provider == 0 ? "identity" : "social");
+    }
+}
+
+// A provider's store that can't be asked is not a refused grant or login key: the device keeps it.
+TEST_F(SharedAccountsTest, AnUnreachableProviderStoreIsNotTakenForARefusedSecret) {
+    const std::string client = "brainvoy-web-client";
+    const std::string grant =
+        Post(0, "/identity/v1/accounts", {{"clientId", client}}, 200).value("grant", "");
+    SocialAccount anna = NewSocialAccount(0);
+    struct Case {
+        const char* table;
+        std::string path;
+        json body;
+    };
+    const Case cases[] = {
+        {"bv_identity_grants", "/identity/v1/signIn", {{"grant", grant}, {"clientId", client}}},
+        {"bv_social_login_keys", "/social/v1/login", {{"login_key", anna.loginKey}}},
+    };
+    backend::PgConnection admin;
+    std::string error;
+    ASSERT_TRUE(admin.Open(store, &error)) << error;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        // Names of this table, never outside input.
+        ASSERT_TRUE(admin.Exec(std::string("ALTER TABLE ") + c.table + " RENAME TO bv_away", &error))
+            << error;
+        Post(1, c.path, c.body, 503);
+        ASSERT_TRUE(admin.Exec(std::string("ALTER TABLE bv_away RENAME TO ") + c.table, &error)) << error;
+        Post(1, c.path, c.body, 200);
+    }
+}
+
+// A database as a server of the third version left it (users and sessions, no provider accounts)
+// gains the provider tables and keeps its data.
+TEST_F(SharedAccountsTest, AThirdVersionDatabaseIsUpgradedKeepingItsData) {
+    Session anna = SignIn(0);
+    servers[0].reset();
+    servers[1].reset();
+    backend::PgConnection admin;
+    std::string error;
+    ASSERT_TRUE(admin.Open(store, &error)) << error;
+    ASSERT_TRUE(
+        admin.Exec("DROP TABLE bv_identity_grants, bv_identity_accounts, bv_social_friendships, "
+                   "bv_social_login_keys, bv_social_friend_requests, bv_social_app_requests, "
+                   "bv_social_accounts",
+                   &error))
+        << error;
+    ASSERT_TRUE(admin.Exec("UPDATE bv_schema SET version = 3", &error)) << error;
+
+    server::ServerSettings settings;
+    settings.port = 0;
+    settings.accessLog = "";
+    settings.store = store;
+    settings.signingKeyFile = keyFile;
+    servers[0] = server::BrainvoyServer::Start(settings, (dir / "data-0").string(), &error);
+    ASSERT_TRUE(servers[0]) << error;
+    backend::PgRows version = admin.Run("SELECT version FROM bv_schema");
+    ASSERT_TRUE(version.ok && version.rows.size() == 1);
+    EXPECT_EQ(version.rows[0][0].value_or(""), std::to_string(backend::kPgSchemaVersion));
+    long status = 0;
+    EXPECT_EQ(UserOn(0, anna.token, &status), anna.uid);
+    json created = Post(0, "/identity/v1/accounts", {{"clientId", "brainvoy-web-client"}}, 200);
+    Post(0, "/identity/v1/signIn", {{"grant", created["grant"]}, {"clientId", "brainvoy-web-client"}}, 200);
+    SocialAccount bo = NewSocialAccount(0);
+    EXPECT_FALSE(bo.token.empty());
+}
 
 TEST_F(SharedAccountsTest, ASessionFromOneServerHoldsOnTheOtherUntilASignOutOnEither) {
     Session anna = SignIn(0);

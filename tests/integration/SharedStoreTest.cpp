@@ -312,7 +312,9 @@ TEST_F(SharedStoreTest, AFirstVersionDatabaseIsUpgradedKeepingItsData) {
     std::string error;
     ASSERT_TRUE(
         admin.Exec("DROP TABLE bv_sessions, bv_links, bv_users, bv_push_deliveries, bv_push_notifications, "
-                   "bv_push_devices, bv_push_owners",
+                   "bv_push_devices, bv_push_owners, bv_identity_grants, bv_identity_accounts, "
+                   "bv_social_friendships, bv_social_login_keys, bv_social_friend_requests, "
+                   "bv_social_app_requests, bv_social_accounts",
                    &error))
         << error;
     ASSERT_TRUE(admin.Exec("UPDATE bv_schema SET version = 1", &error)) << error;

@@ -6,14 +6,23 @@
 
 #include <string>
 
+#include "tests/integration/TestPostgres.h"
 #include "tests/unit/engine/TempDir.h"
 
 namespace bv::backend {
 namespace {
 
-class IdentityBackendTest : public ::testing::Test {
+// On the data folder's SQLite file, and on PostgreSQL as servers sharing it use it.
+class IdentityBackendTest : public ::testing::TestWithParam<std::string> {
   protected:
-    void SetUp() override { Open(); }
+    void SetUp() override {
+        if (GetParam() == "postgresql") {
+            store = test::FreshPostgresDatabase();
+            if (store.empty())
+                GTEST_SKIP() << "BRAINVOY_TEST_POSTGRESQL names no cluster (ctest starts one)";
+        }
+        Open();
+    }
     void Open() {
         identity.reset();
         auth.reset();
@@ -21,17 +30,19 @@ class IdentityBackendTest : public ::testing::Test {
         auth = AuthBackend::Open({dir.Path().string(), "web-client", "social-app", [this] { return now; }},
                                  &error);
         ASSERT_TRUE(auth) << error;
-        identity = IdentityBackend::Open(dir.Path().string(), auth, &error);
+        identity = store.empty() ? IdentityBackend::Open(dir.Path().string(), auth, &error)
+                                 : IdentityBackend::OpenShared(store, auth, &error);
         ASSERT_TRUE(identity) << error;
     }
 
     test::TempDir dir;
+    std::string store;  // "" for the data folder's file
     int64_t now = 1'700'000'000;
     std::shared_ptr<AuthBackend> auth;
     std::shared_ptr<IdentityBackend> identity;
 };
 
-TEST_F(IdentityBackendTest, NewAccountsAreNamedPlayerNUnlessANameIsGiven) {
+TEST_P(IdentityBackendTest, NewAccountsAreNamedPlayerNUnlessANameIsGiven) {
     EXPECT_EQ(identity->CreateAccount("").account.displayName, "Player 1");
     EXPECT_EQ(identity->CreateAccount("  Anna Berg ").account.displayName, "Anna Berg");
     EXPECT_EQ(identity->CreateAccount("Player 4").account.displayName, "Player 4");
@@ -45,7 +56,7 @@ TEST_F(IdentityBackendTest, NewAccountsAreNamedPlayerNUnlessANameIsGiven) {
     EXPECT_NE(accounts[0].accountId, accounts[1].accountId);
 }
 
-TEST_F(IdentityBackendTest, UnusableNamesAreRefusedAndCreateNothing) {
+TEST_P(IdentityBackendTest, UnusableNamesAreRefusedAndCreateNothing) {
     for (const std::string& name : {std::string(41, 'a'), std::string("Tab\there"), std::string("Nul\x01")}) {
         SCOPED_TRACE(name);
         auto result = identity->CreateAccount(name);
@@ -55,7 +66,7 @@ TEST_F(IdentityBackendTest, UnusableNamesAreRefusedAndCreateNothing) {
     EXPECT_TRUE(identity->ListAccounts().empty());
 }
 
-TEST_F(IdentityBackendTest, SignInAnswersAnIdTokenTheAuthServiceAccepts) {
+TEST_P(IdentityBackendTest, SignInAnswersAnIdTokenTheAuthServiceAccepts) {
     auto account = identity->CreateAccount("Anna").account;
     auto result = identity->SignIn(account.accountId, "web-client");
     ASSERT_TRUE(result.Ok()) << result.message;
@@ -74,7 +85,7 @@ TEST_F(IdentityBackendTest, SignInAnswersAnIdTokenTheAuthServiceAccepts) {
     EXPECT_EQ(identity->ListAccounts()[0].lastSignInAt, now);
 }
 
-TEST_F(IdentityBackendTest, RefusalsCarryTheirStatusCodes) {
+TEST_P(IdentityBackendTest, RefusalsCarryTheirStatusCodes) {
     auto account = identity->CreateAccount("Anna").account;
     auto grant = identity->SignIn(account.accountId, "web-client").grant;
     struct Case {
@@ -102,7 +113,7 @@ TEST_F(IdentityBackendTest, RefusalsCarryTheirStatusCodes) {
     EXPECT_STREQ(IdentityStatusName(IdentityStatusCode::SignInRequired), "SignInRequired");
 }
 
-TEST_F(IdentityBackendTest, SilentSignInReusesTheGrantAcrossRestartsUntilRevoked) {
+TEST_P(IdentityBackendTest, SilentSignInReusesTheGrantAcrossRestartsUntilRevoked) {
     auto account = identity->CreateAccount("").account;
     std::string grant = identity->SignIn(account.accountId, "web-client").grant;
     Open();
@@ -115,6 +126,9 @@ TEST_F(IdentityBackendTest, SilentSignInReusesTheGrantAcrossRestartsUntilRevoked
     EXPECT_EQ(identity->SignInSilently(grant, "web-client").code, IdentityStatusCode::SignInRequired);
     EXPECT_EQ(identity->ListAccounts().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, IdentityBackendTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace bv::backend

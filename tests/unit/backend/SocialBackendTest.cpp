@@ -9,6 +9,7 @@
 
 #include "engine/LogCaptureFixture.h"
 #include "engine/Resources.h"
+#include "tests/integration/TestPostgres.h"
 #include "tests/unit/engine/TempDir.h"
 
 namespace bv::backend {
@@ -16,9 +17,15 @@ namespace {
 
 using nlohmann::json;
 
-class SocialBackendTest : public ::testing::Test {
+// On the data folder's SQLite file, and on PostgreSQL as servers sharing it use it.
+class SocialBackendTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
+        if (GetParam() == "postgresql") {
+            store = test::FreshPostgresDatabase();
+            if (store.empty())
+                GTEST_SKIP() << "BRAINVOY_TEST_POSTGRESQL names no cluster (ctest starts one)";
+        }
         std::string error;
         auth = AuthBackend::Open({dir.Path().string(), "web-client", "social-app", [this] { return now; }},
                                  &error);
@@ -38,7 +45,10 @@ class SocialBackendTest : public ::testing::Test {
     }
     void Open(std::string portraits = {}) {
         std::string error;
-        social = SocialBackend::Open({dir.Path().string(), "https://graph.test/", portraits}, auth, &error);
+        SocialConfig config{dir.Path().string(), "https://graph.test/", portraits};
+        social.reset();
+        social = store.empty() ? SocialBackend::Open(config, auth, &error)
+                               : SocialBackend::OpenShared(store, config, auth, &error);
         ASSERT_TRUE(social) << error;
     }
     std::string LoginNewPlayer() {
@@ -56,12 +66,13 @@ class SocialBackendTest : public ::testing::Test {
 
     LogCaptureFixture log;
     test::TempDir dir;
+    std::string store;  // "" for the data folder's file
     int64_t now = 1'700'000'000;
     std::shared_ptr<AuthBackend> auth;
     std::shared_ptr<SocialBackend> social;
 };
 
-TEST_F(SocialBackendTest, FriendsFromTheFileComeInPagesOfTheLimitAskedFor) {
+TEST_P(SocialBackendTest, FriendsFromTheFileComeInPagesOfTheLimitAskedFor) {
     WriteManyFriends();
     Open();
     EXPECT_TRUE(log.capture.Contains("social-friends.json: friend 123 needs an \"id\" of 1 to 20 digits"));
@@ -86,7 +97,7 @@ TEST_F(SocialBackendTest, FriendsFromTheFileComeInPagesOfTheLimitAskedFor) {
     EXPECT_EQ(second["data"][0].size(), 3u);  // the fields asked for travel with the next page
 }
 
-TEST_F(SocialBackendTest, TheAccessTokenSignsInToTheAuthServiceAndNamesThePicture) {
+TEST_P(SocialBackendTest, TheAccessTokenSignsInToTheAuthServiceAndNamesThePicture) {
     Open();
     auto account = social->CreateDeviceAccount("Anna Berg", nullptr);
     ASSERT_TRUE(account);
@@ -104,7 +115,7 @@ TEST_F(SocialBackendTest, TheAccessTokenSignsInToTheAuthServiceAndNamesThePictur
     EXPECT_EQ(social->CheckToken(login.accessToken).userId, account->id);
 }
 
-TEST_F(SocialBackendTest, GraphRefusalsAreJsonErrors) {
+TEST_P(SocialBackendTest, GraphRefusalsAreJsonErrors) {
     Open();
     std::string token = LoginNewPlayer();
     struct Case {
@@ -133,7 +144,7 @@ TEST_F(SocialBackendTest, GraphRefusalsAreJsonErrors) {
     EXPECT_EQ(GraphJson("me", token, 400)["error"]["code"], 190);
 }
 
-TEST_F(SocialBackendTest, PortraitsArePngsOfTheSizeAskedForAndStablePerUser) {
+TEST_P(SocialBackendTest, PortraitsArePngsOfTheSizeAskedForAndStablePerUser) {
     WriteManyFriends();
     for (std::string portraits : {std::string(BRAINVOY_SOURCE_DIR "/assets/DummyPics"), std::string()}) {
         SCOPED_TRACE(portraits.empty() ? "drawn" : "from the portraits folder");
@@ -151,7 +162,7 @@ TEST_F(SocialBackendTest, PortraitsArePngsOfTheSizeAskedForAndStablePerUser) {
     }
 }
 
-TEST_F(SocialBackendTest, AFriendsFileThatIsNotJsonGivesNoFriendsAndStaysAsItWas) {
+TEST_P(SocialBackendTest, AFriendsFileThatIsNotJsonGivesNoFriendsAndStaysAsItWas) {
     WriteFriendsFile("{ not json");
     Open();
     EXPECT_TRUE(log.capture.Contains("social-friends.json is not an object"));
@@ -161,7 +172,7 @@ TEST_F(SocialBackendTest, AFriendsFileThatIsNotJsonGivesNoFriendsAndStaysAsItWas
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{ not json");
 }
 
-TEST_F(SocialBackendTest, FriendshipsAddedLaterAreListedAfterTheFileFriends) {
+TEST_P(SocialBackendTest, FriendshipsAddedLaterAreListedAfterTheFileFriends) {
     WriteFriendsFile(R"({"friends": [{"id": "9001", "name": "Anna"}]})");
     Open();
     std::string token = LoginNewPlayer();
@@ -174,7 +185,7 @@ TEST_F(SocialBackendTest, FriendshipsAddedLaterAreListedAfterTheFileFriends) {
     EXPECT_EQ(friends, (json{{{"id", "9001"}}, {{"id", bob->id}}}));
 }
 
-TEST_F(SocialBackendTest, AppRequestsGoToFriendsWhoDoNotPlayYet) {
+TEST_P(SocialBackendTest, AppRequestsGoToFriendsWhoDoNotPlayYet) {
     WriteManyFriends();
     Open();
     std::string token = LoginNewPlayer();
@@ -189,11 +200,26 @@ TEST_F(SocialBackendTest, AppRequestsGoToFriendsWhoDoNotPlayYet) {
     EXPECT_FALSE(sent.requestId.empty());
     EXPECT_EQ(sent.to, (std::vector<std::string>{"8001", "8002"}));
 
+    // Each recipient reads it once among its own requests, and only its own.
+    const std::string me = social->CheckToken(token).userId;
+    std::string nora = social->Login("8001", {}).accessToken;
+    json received = GraphJson("me/apprequests", nora)["data"];
+    ASSERT_EQ(received.size(), 1u) << received.dump();
+    EXPECT_EQ(received[0]["id"], sent.requestId);
+    EXPECT_EQ(received[0]["from"]["id"], me);
+    EXPECT_EQ(received[0]["message"], "join us");
+    EXPECT_EQ(received[0]["created_time"], "2023-11-14T22:13:20+0000");
+    EXPECT_TRUE(GraphJson("me/apprequests", token)["data"].empty());
+    EXPECT_EQ(GraphJson("8001/apprequests", token, 403)["error"]["code"], 200);
+
     EXPECT_FALSE(social->SendAppRequest(token, {"join us", "Invite", "", {"777"}}).status.ok);
     EXPECT_FALSE(social->SendAppRequest("bad", {"join us", "Invite", "", {"8001"}}).status.ok);
     social->RequestCandidates(token, "everyone", &status);
     EXPECT_FALSE(status.ok);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, SocialBackendTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace bv::backend

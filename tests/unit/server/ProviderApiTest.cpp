@@ -3,14 +3,24 @@
 #include <nlohmann/json.hpp>
 
 #include "ServerFixture.h"
+#include "tests/integration/TestPostgres.h"
 
 namespace bv::test {
 namespace {
 
 using nlohmann::json;
 
-class ProviderApiTest : public ServerFixture {
+// On the data folder's SQLite files, and on PostgreSQL as servers sharing it use it.
+class ProviderApiTest : public ServerFixture, public ::testing::WithParamInterface<std::string> {
   protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql") {
+            settings.store = FreshPostgresDatabase();
+            if (settings.store.empty())
+                GTEST_SKIP() << "BRAINVOY_TEST_POSTGRESQL names no cluster (ctest starts one)";
+        }
+        ServerFixture::SetUp();
+    }
     json Post(const std::string& path, const json& body, long status, const std::string& token = "") {
         Reply r = Http("POST", url + path, body.dump(), token);
         EXPECT_EQ(r.status, status) << path << " " << body.dump() << ": " << r.body;
@@ -36,7 +46,7 @@ class ProviderApiTest : public ServerFixture {
     }
 };
 
-TEST_F(ProviderApiTest, AnIdentityAccountSignsInThroughItsGrantAndTheServerAcceptsItsToken) {
+TEST_P(ProviderApiTest, AnIdentityAccountSignsInThroughItsGrantAndTheServerAcceptsItsToken) {
     const std::string client = settings.googleClientId;
     json created = Post("/identity/v1/accounts", {{"displayName", " Anna Berg "}, {"clientId", client}}, 200);
     const std::string id = created["account"].value("accountId", "");
@@ -88,7 +98,7 @@ TEST_F(ProviderApiTest, AnIdentityAccountSignsInThroughItsGrantAndTheServerAccep
     EXPECT_EQ(Http("GET", url + "/identity/v1/photos/" + id + "?width=5000").status, 404);
 }
 
-TEST_F(ProviderApiTest, SocialAccountsBecomeFriendsWhenBothAskAndTheServerAcceptsTheirTokens) {
+TEST_P(ProviderApiTest, SocialAccountsBecomeFriendsWhenBothAskAndTheServerAcceptsTheirTokens) {
     auto [anna, annaToken] = SocialAccount();
     auto [bob, bobToken] = SocialAccount();
     json user = Post("/auth/v1/signInWithCredential", {{"provider", "facebook"}, {"token", annaToken}}, 200);
@@ -132,6 +142,9 @@ TEST_F(ProviderApiTest, SocialAccountsBecomeFriendsWhenBothAskAndTheServerAccept
     EXPECT_EQ(picture.status, 200);
     EXPECT_EQ(picture.body.substr(0, 4), "\x89PNG");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ProviderApiTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace bv::test
