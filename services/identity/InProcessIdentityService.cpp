@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
-#include "engine/MainThreadQueue.h"
+#include "services/common/Deliver.h"
 #include "services/common/SecretFile.h"
+#include "services/identity/IdentityOutcomes.h"
 
 namespace bv::services {
 namespace {
@@ -24,13 +24,6 @@ IdentityOutcome FromBackend(const backend::IdentitySignInResult& result, bool wi
     outcome.userId = result.account.accountId;
     if (withToken)
         outcome.idToken = result.idToken;
-    return outcome;
-}
-
-IdentityOutcome Failure(IdentityStatusCode code, std::string message) {
-    IdentityOutcome outcome;
-    outcome.statusCode = code;
-    outcome.message = std::move(message);
     return outcome;
 }
 
@@ -55,18 +48,16 @@ int SizeParameter(const std::string& rest, const std::string& key) {
     return 512;
 }
 
-void Deliver(IdentityCallback done, IdentityOutcome outcome) {
-    MainThreadQueue::Instance().Post([done = std::move(done), outcome = std::move(outcome)] {
-        if (done)
-            done(outcome);
-    });
-}
-
 }  // namespace
 
 InProcessIdentityService::InProcessIdentityService(std::shared_ptr<backend::IdentityBackend> backend,
                                                    std::string grantFile)
-    : backend_(std::move(backend)), grantFile_(std::move(grantFile)), state_(std::make_shared<State>()) {
+    : backend_(std::move(backend)),
+      grantFile_(std::move(grantFile)),
+      chooser_(
+          "Identity", "Choose an account",
+          [this](std::function<void()> work) { worker_.Post(std::move(work)); },
+          [this](AccountChooser::NewAccountReply reply) { NewAccount(std::move(reply)); }) {
     const std::string host = backend_->Photos().photoHost;
     if (host.empty())
         return;
@@ -89,126 +80,56 @@ InProcessIdentityService::InProcessIdentityService(std::shared_ptr<backend::Iden
 InProcessIdentityService::~InProcessIdentityService() {
     HttpClient::UnregisterLocalHost(photoHost_);
     worker_.WaitIdle();
-    if (AccountDialog* dialog = state_->dialog.Get()) {
-        state_->signingIn = false;
-        state_->dialog.Reset();
-        if (Engine::HasCurrent())
-            Engine::Current().Destroy(*dialog->GetNode());
-    }
-    state_.reset();
 }
 
 void InProcessIdentityService::Configure(const IdentityConfiguration& configuration) {
-    state_->configuration = configuration;
+    configuration_ = configuration;
 }
 
 void InProcessIdentityService::SignIn(IdentityCallback done) {
-    if (state_->signingIn) {
-        Deliver(std::move(done),
-                Failure(IdentityStatusCode::SignInInProgress, "A sign-in is already in progress."));
-        return;
-    }
-    if (!Engine::HasCurrent()) {
-        Deliver(std::move(done),
-                Failure(IdentityStatusCode::InternalError, "There is no screen to sign in on."));
-        return;
-    }
-    state_->signingIn = true;
-    std::weak_ptr<State> weak = state_;
-    worker_.Post([this, weak, done = std::move(done)]() mutable {
-        auto accounts = backend_->ListAccounts();
-        MainThreadQueue::Instance().Post([this, weak, accounts, done = std::move(done)]() mutable {
-            auto state = weak.lock();
-            if (!state)
-                return;
-            if (!Engine::HasCurrent()) {
-                state->signingIn = false;
-                Deliver(std::move(done),
-                        Failure(IdentityStatusCode::InternalError, "There is no screen to sign in on."));
-                return;
-            }
-            AccountDialogSpec design;
-            design.prefix = "Identity";
-            design.title = "Choose an account";
+    chooser_.Open(
+        [backend = backend_] {
+            AccountChooser::Listing listing;
             int64_t latest = 0;
-            for (size_t i = 0; i < accounts.size(); ++i) {
-                design.accounts.push_back({accounts[i].accountId, accounts[i].displayName});
-                if (accounts[i].lastSignInAt > latest)
-                    latest = accounts[i].lastSignInAt, design.selected = static_cast<int>(i);
+            for (const backend::IdentityAccount& account : backend->ListAccounts()) {
+                listing.Add({account.accountId, account.displayName}, account.lastSignInAt > latest);
+                latest = std::max(latest, account.lastSignInAt);
             }
-            design.onNewAccount = [this, weak] {
-                if (weak.lock())
-                    NewAccount();
-            };
-            auto shared = std::make_shared<IdentityCallback>(std::move(done));
-            design.onContinue = [this, weak, shared](const AccountEntry& entry) {
-                auto state = weak.lock();
-                if (!state)
-                    return;
-                state->dialog.Reset();
-                Choose({entry.id, entry.name, 0}, std::move(*shared));
-            };
-            design.onCancel = [weak, shared] {
-                auto state = weak.lock();
-                if (!state)
-                    return;
-                state->dialog.Reset();
-                state->signingIn = false;
-                IdentityOutcome canceled;
-                canceled.kind = IdentityOutcome::Kind::Canceled;
-                canceled.statusCode = IdentityStatusCode::Canceled;
-                canceled.message = "The sign-in was canceled.";
-                Deliver(std::move(*shared), canceled);
-            };
-            state->dialog = AccountDialog::Show(std::move(design));
+            return listing;
+        },
+        [this, done](const AccountChoice& choice) {
+            if (choice.kind == AccountChoice::Kind::Continued)
+                Choose(choice.account.id, chooser_.Ending(done));
+            else
+                Deliver(done, ChooserOutcome(choice));
         });
-    });
 }
 
-void InProcessIdentityService::Choose(const backend::IdentityAccount& account, IdentityCallback done) {
-    std::weak_ptr<State> weak = state_;
-    IdentityConfiguration configuration = state_->configuration;
-    worker_.Post([this, weak, account, configuration, done = std::move(done)]() mutable {
-        backend::IdentitySignInResult result = backend_->SignIn(account.accountId, configuration.webClientId);
+void InProcessIdentityService::Choose(const std::string& accountId, IdentityCallback done) {
+    worker_.Post([this, accountId, configuration = configuration_, done = std::move(done)] {
+        backend::IdentitySignInResult result = backend_->SignIn(accountId, configuration.webClientId);
         if (result.Ok()) {
             // The earlier grant of this device is replaced; revoking it keeps one live grant per device.
             backend_->RevokeGrant(SecretFile::Read(grantFile_));
             if (!SecretFile::Write(grantFile_, result.grant))
                 Log::Error("The sign-in could not be kept for a silent sign-in");
         }
-        IdentityOutcome outcome = FromBackend(result, configuration.requestIdToken);
-        MainThreadQueue::Instance().Post([weak, outcome, done = std::move(done)] {
-            auto state = weak.lock();
-            if (!state)
-                return;
-            state->signingIn = false;
-            if (done)
-                done(outcome);
-        });
+        Deliver(done, FromBackend(result, configuration.requestIdToken));
     });
 }
 
-void InProcessIdentityService::NewAccount() {
-    std::weak_ptr<State> weak = state_;
-    std::string name = IdentitySettings::NewAccountName.Get();
-    worker_.Post([this, weak, name] {
+void InProcessIdentityService::NewAccount(AccountChooser::NewAccountReply reply) {
+    worker_.Post([this, name = IdentitySettings::NewAccountName.Get(), reply = std::move(reply)] {
         backend::IdentityAccountResult result = backend_->CreateAccount(name);
-        MainThreadQueue::Instance().Post([weak, result] {
-            auto state = weak.lock();
-            AccountDialog* dialog = state ? state->dialog.Get() : nullptr;
-            if (!dialog)
-                return;
-            if (result.Ok())
-                dialog->AddAccount({result.account.accountId, result.account.displayName});
-            else
-                dialog->ShowMessage(result.message);
-        });
+        if (result.Ok())
+            reply(AccountEntry{result.account.accountId, result.account.displayName}, "");
+        else
+            reply(std::nullopt, result.message);
     });
 }
 
 void InProcessIdentityService::SignInSilently(IdentityCallback done) {
-    IdentityConfiguration configuration = state_->configuration;
-    worker_.Post([this, configuration, done = std::move(done)]() mutable {
+    worker_.Post([this, configuration = configuration_, done = std::move(done)]() mutable {
         std::string grant = SecretFile::Read(grantFile_);
         backend::IdentitySignInResult result = backend_->SignInSilently(grant, configuration.webClientId);
         if (!grant.empty() && result.code == IdentityStatusCode::SignInRequired)

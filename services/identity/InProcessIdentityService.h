@@ -20,7 +20,7 @@
 
 #include "backend/identity/IdentityBackend.h"
 #include "engine/Settings.h"
-#include "services/common/AccountDialog.h"
+#include "services/common/AccountChooser.h"
 #include "services/common/SerialWorker.h"
 #include "services/identity/IdentityService.h"
 
@@ -47,18 +47,14 @@ class InProcessIdentityService : public IdentityService {
     void WaitIdle() { worker_.WaitIdle(); }
 
   private:
-    struct State {
-        IdentityConfiguration configuration;
-        Ref<AccountDialog> dialog;
-        bool signingIn = false;
-    };
-    void Choose(const backend::IdentityAccount& account, IdentityCallback done);
-    void NewAccount();
+    void Choose(const std::string& accountId, IdentityCallback done);
+    void NewAccount(AccountChooser::NewAccountReply reply);
 
     std::shared_ptr<backend::IdentityBackend> backend_;
     std::string grantFile_;
-    std::shared_ptr<State> state_;
+    IdentityConfiguration configuration_;
     int photoHost_ = 0;
+    AccountChooser chooser_;
     SerialWorker worker_;  // last: joined first
 };
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "services/common/AccountDialog.h"
+#include "services/common/AccountChooser.h"
 #include "services/identity/IdentityService.h"
 #include "services/net/LocalHostForward.h"
 #include "services/net/ServerConnection.h"
@@ -26,8 +26,8 @@ namespace bv::services {
 
 class NetworkIdentityService : public IdentityService {
   public:
+    // Destroying it closes an open chooser; that sign-in's result is dropped.
     NetworkIdentityService(std::shared_ptr<ServerConnection> connection, std::string bookFile);
-    ~NetworkIdentityService() override;  // an open chooser closes; its sign-in's result is dropped
 
     void Configure(const IdentityConfiguration& configuration) override;
     void SignIn(IdentityCallback done) override;
@@ -35,17 +35,13 @@ class NetworkIdentityService : public IdentityService {
     void SignOut() override;
 
   private:
-    struct State {
-        IdentityConfiguration configuration;
-        Ref<AccountDialog> dialog;
-        bool signingIn = false;
-    };
-    void NewAccount();
+    void NewAccount(AccountChooser::NewAccountReply reply);
 
     std::shared_ptr<ServerConnection> connection_;
     std::string bookFile_;
-    std::shared_ptr<State> state_;
+    IdentityConfiguration configuration_;
     LocalHostForward photos_;
+    AccountChooser chooser_;
 };
 
 }  // namespace bv::services

@@ -7,6 +7,7 @@
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "services/common/Deliver.h"
 #include "services/common/SecretFile.h"
 #include "services/social/SocialResults.h"
 
@@ -42,19 +43,17 @@ std::string QueryParameter(const std::string& url, const std::string& key) {
     return {};
 }
 
-template <class Result, class Callback>
-void Deliver(Callback done, Result result) {
-    MainThreadQueue::Instance().Post([done = std::move(done), result = std::move(result)] {
-        if (done)
-            done(result);
-    });
-}
-
 }  // namespace
 
 InProcessSocialService::InProcessSocialService(std::shared_ptr<backend::SocialBackend> backend,
                                                std::string tokenFile)
-    : backend_(std::move(backend)), tokenFile_(std::move(tokenFile)), state_(std::make_shared<State>()) {
+    : backend_(std::move(backend)),
+      tokenFile_(std::move(tokenFile)),
+      state_(std::make_shared<State>()),
+      chooser_(
+          "Social", "Log in to continue to Brainvoy",
+          [this](std::function<void()> work) { worker_.Post(std::move(work)); },
+          [this](AccountChooser::NewAccountReply reply) { NewAccount(std::move(reply)); }) {
     const std::string host = backend_->Config().graphHost;
     std::weak_ptr<backend::SocialBackend> weak = backend_;
     // Runs on HttpClient's workers, possibly after this adapter is gone: only the weak handle is held.
@@ -75,10 +74,8 @@ InProcessSocialService::~InProcessSocialService() {
     HttpClient::UnregisterLocalHost(localHost_);
     worker_.WaitIdle();
     auto state = std::move(state_);
-    for (Node* node : {state->loginDialog ? state->loginDialog->GetNode() : nullptr,
-                       state->requestDialog ? state->requestDialog->GetNode() : nullptr})
-        if (node && Engine::HasCurrent())
-            Engine::Current().Destroy(*node);
+    if (AppRequestDialog* dialog = state->requestDialog.Get(); dialog && Engine::HasCurrent())
+        Engine::Current().Destroy(*dialog->GetNode());
 }
 
 void InProcessSocialService::Init(std::function<void()> onInitComplete) {
@@ -141,54 +138,18 @@ void InProcessSocialService::GetLoginStatus(LoginCallback done) {
 
 void InProcessSocialService::LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                                       LoginCallback done) {
-    if (state_->loginDialog) {
-        Deliver(std::move(done), FailedSocialResult<LoginResult>("A login is already in progress."));
-        return;
-    }
-    if (!Engine::HasCurrent()) {
-        Deliver(std::move(done), FailedSocialResult<LoginResult>("There is no screen to log in on."));
-        return;
-    }
-    std::weak_ptr<State> weak = state_;
-    worker_.Post([this, weak, permissions, done = std::move(done)]() mutable {
-        auto accounts = backend_->DeviceAccounts();
-        MainThreadQueue::Instance().Post([this, weak, accounts, permissions,
-                                          done = std::move(done)]() mutable {
-            auto state = weak.lock();
-            if (!state)
-                return;
-            if (!Engine::HasCurrent() || state->loginDialog) {
-                Deliver(std::move(done), FailedSocialResult<LoginResult>("There is no screen to log in on."));
-                return;
-            }
-            AccountDialogSpec design;
-            design.prefix = "Social";
-            design.title = "Log in to continue to Brainvoy";
-            for (size_t i = 0; i < accounts.size(); ++i) {
-                design.accounts.push_back({accounts[i].id, accounts[i].name});
-                if (state->token && state->token->userId == accounts[i].id)
-                    design.selected = static_cast<int>(i);
-            }
-            auto shared = std::make_shared<LoginCallback>(std::move(done));
-            design.onNewAccount = [this, weak] {
-                if (weak.lock())
-                    NewAccount();
-            };
-            design.onContinue = [this, weak, shared, permissions](const AccountEntry& entry) {
-                if (auto state = weak.lock()) {
-                    state->loginDialog.Reset();
-                    Login(entry.id, permissions, std::move(*shared));
-                }
-            };
-            design.onCancel = [weak, shared] {
-                if (auto state = weak.lock()) {
-                    state->loginDialog.Reset();
-                    Deliver(std::move(*shared), CancelledSocialResult<LoginResult>());
-                }
-            };
-            state->loginDialog = AccountDialog::Show(std::move(design));
+    chooser_.Open(
+        [backend = backend_, userId = state_->token ? state_->token->userId : ""] {
+            AccountChooser::Listing listing;
+            for (const backend::SocialAccount& account : backend->DeviceAccounts())
+                listing.Add({account.id, account.name}, account.id == userId);
+            return listing;
+        },
+        [this, permissions, done](const AccountChoice& choice) {
+            if (choice.kind != AccountChoice::Kind::Continued)
+                return Deliver(done, ChooserLoginResult(choice));
+            Login(choice.account.id, permissions, done);
         });
-    });
 }
 
 void InProcessSocialService::Login(const std::string& accountId, const std::vector<std::string>& permissions,
@@ -212,21 +173,14 @@ void InProcessSocialService::Login(const std::string& accountId, const std::vect
     });
 }
 
-void InProcessSocialService::NewAccount() {
-    std::weak_ptr<State> weak = state_;
-    worker_.Post([this, weak] {
+void InProcessSocialService::NewAccount(AccountChooser::NewAccountReply reply) {
+    worker_.Post([this, reply = std::move(reply)] {
         std::string error;
         auto account = backend_->CreateDeviceAccount("", &error);
-        MainThreadQueue::Instance().Post([weak, account, error] {
-            auto state = weak.lock();
-            AccountDialog* dialog = state ? state->loginDialog.Get() : nullptr;
-            if (!dialog)
-                return;
-            if (account)
-                dialog->AddAccount({account->id, account->name});
-            else
-                dialog->ShowMessage(error);
-        });
+        if (account)
+            reply(AccountEntry{account->id, account->name}, "");
+        else
+            reply(std::nullopt, error);
     });
 }
 

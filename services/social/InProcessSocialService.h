@@ -19,7 +19,7 @@
 #include <string>
 
 #include "backend/social/SocialBackend.h"
-#include "services/common/AccountDialog.h"
+#include "services/common/AccountChooser.h"
 #include "services/common/SerialWorker.h"
 #include "services/social/AppRequestDialog.h"
 #include "services/social/SocialService.h"
@@ -49,16 +49,16 @@ class InProcessSocialService : public SocialService {
     struct State {
         bool initialized = false;
         std::optional<AccessToken> token;
-        Ref<AccountDialog> loginDialog;
         Ref<AppRequestDialog> requestDialog;
     };
     void Login(const std::string& accountId, const std::vector<std::string>& permissions, LoginCallback done);
-    void NewAccount();
+    void NewAccount(AccountChooser::NewAccountReply reply);
 
     std::shared_ptr<backend::SocialBackend> backend_;
     std::string tokenFile_;
     std::shared_ptr<State> state_;
     int localHost_ = 0;
+    AccountChooser chooser_;
     SerialWorker worker_;  // last: joined first
 };
 

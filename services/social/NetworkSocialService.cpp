@@ -10,6 +10,7 @@
 #include "engine/MainThreadQueue.h"
 #include "engine/Settings.h"
 #include "services/common/AccountBook.h"
+#include "services/common/Deliver.h"
 #include "services/social/SocialResults.h"
 
 namespace bv::services {
@@ -24,14 +25,6 @@ int64_t NowSeconds() {
         .count();
 }
 
-template <class Result, class Callback>
-void Deliver(Callback done, Result result) {
-    MainThreadQueue::Instance().Post([done = std::move(done), result = std::move(result)] {
-        if (done)
-            done(result);
-    });
-}
-
 json Body(const ServerReply& reply) {
     json body = json::parse(reply.body, nullptr, false);
     return body.is_object() ? body : json::object();
@@ -43,14 +36,16 @@ NetworkSocialService::NetworkSocialService(std::shared_ptr<ServerConnection> con
     : connection_(std::move(connection)),
       bookFile_(std::move(bookFile)),
       state_(std::make_shared<State>()),
-      graph_(connection_, Settings::SocialGraphHost.Get(), "/social/v1/graph/") {}
+      graph_(connection_, Settings::SocialGraphHost.Get(), "/social/v1/graph/"),
+      chooser_(
+          "Social", "Log in to continue to Brainvoy",
+          [connection = connection_.get()](std::function<void()> work) { connection->Post(std::move(work)); },
+          [this](AccountChooser::NewAccountReply reply) { NewAccount(std::move(reply)); }) {}
 
 NetworkSocialService::~NetworkSocialService() {
     auto state = std::move(state_);
-    for (Node* node : {state->loginDialog ? state->loginDialog->GetNode() : nullptr,
-                       state->requestDialog ? state->requestDialog->GetNode() : nullptr})
-        if (node && Engine::HasCurrent())
-            Engine::Current().Destroy(*node);
+    if (AppRequestDialog* dialog = state->requestDialog.Get(); dialog && Engine::HasCurrent())
+        Engine::Current().Destroy(*dialog->GetNode());
 }
 
 void NetworkSocialService::CheckKeptToken(std::function<void(std::optional<AccessToken>)> done) {
@@ -129,55 +124,12 @@ void NetworkSocialService::GetLoginStatus(LoginCallback done) {
 
 void NetworkSocialService::LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                                     LoginCallback done) {
-    if (state_->loginDialog) {
-        Deliver(std::move(done), FailedSocialResult<LoginResult>("A login is already in progress."));
-        return;
-    }
-    if (!Engine::HasCurrent()) {
-        Deliver(std::move(done), FailedSocialResult<LoginResult>("There is no screen to log in on."));
-        return;
-    }
-    std::weak_ptr<State> weak = state_;
-    std::string file = bookFile_;
-    connection_->Post([this, weak, file, permissions, done = std::move(done)]() mutable {
-        // `this` is used only on the main thread, once the state shows the service still lives.
-        AccountBook book = AccountBook::Read(file);
-        MainThreadQueue::Instance().Post([this, weak, book, permissions, done = std::move(done)]() mutable {
-            auto state = weak.lock();
-            if (!state)
-                return;
-            if (!Engine::HasCurrent() || state->loginDialog) {
-                Deliver(std::move(done), FailedSocialResult<LoginResult>("There is no screen to log in on."));
-                return;
-            }
-            AccountDialogSpec design;
-            design.prefix = "Social";
-            design.title = "Log in to continue to Brainvoy";
-            for (size_t i = 0; i < book.accounts.size(); ++i) {
-                design.accounts.push_back({book.accounts[i].id, book.accounts[i].name});
-                if (book.accounts[i].id == book.current)
-                    design.selected = static_cast<int>(i);
-            }
-            auto shared = std::make_shared<LoginCallback>(std::move(done));
-            design.onNewAccount = [this, weak] {
-                if (weak.lock())
-                    NewAccount();
-            };
-            design.onContinue = [this, weak, shared, permissions](const AccountEntry& entry) {
-                if (auto state = weak.lock()) {
-                    state->loginDialog.Reset();
-                    Login(entry.id, permissions, std::move(*shared));
-                }
-            };
-            design.onCancel = [weak, shared] {
-                if (auto state = weak.lock()) {
-                    state->loginDialog.Reset();
-                    Deliver(std::move(*shared), CancelledSocialResult<LoginResult>());
-                }
-            };
-            state->loginDialog = AccountDialog::Show(std::move(design));
-        });
-    });
+    chooser_.Open([file = bookFile_] { return AccountChooser::OfBook(AccountBook::Read(file)); },
+                  [this, permissions, done](const AccountChoice& choice) {
+                      if (choice.kind != AccountChoice::Kind::Continued)
+                          return Deliver(done, ChooserLoginResult(choice));
+                      Login(choice.account.id, permissions, done);
+                  });
 }
 
 void NetworkSocialService::Login(const std::string& accountId, const std::vector<std::string>& permissions,
@@ -227,38 +179,25 @@ void NetworkSocialService::Login(const std::string& accountId, const std::vector
     });
 }
 
-void NetworkSocialService::NewAccount() {
-    std::weak_ptr<State> weak = state_;
-    std::string file = bookFile_;
-    connection_->Request("POST", "/social/v1/accounts", "{}", [weak, file](const ServerReply& reply) {
-        json answer = Body(reply);
-        AccountBook::Account account;
-        std::string error = reply.error;
-        if (reply.Ok() && answer.contains("account") && answer["account"].is_object() &&
-            answer.contains("login_key") && answer["login_key"].is_string()) {
-            account = {answer["account"].value("id", ""), answer["account"].value("name", ""),
-                       answer["login_key"]};
+void NetworkSocialService::NewAccount(AccountChooser::NewAccountReply reply) {
+    connection_->Request(
+        "POST", "/social/v1/accounts", "{}",
+        [file = bookFile_, reply = std::move(reply)](const ServerReply& answer) {
+            json body = Body(answer);
+            if (!answer.Ok() || !body.contains("account") || !body["account"].is_object() ||
+                !body.contains("login_key") || !body["login_key"].is_string() ||
+                body["account"].value("id", "").empty())
+                return reply(std::nullopt,
+                             answer.error.empty() ? "The server sent a malformed account" : answer.error);
+            AccountBook::Account account{body["account"].value("id", ""), body["account"].value("name", ""),
+                                         body["login_key"]};
             Log::Redact(account.secret);
-        }
-        if (!account.id.empty()) {
             AccountBook book = AccountBook::Read(file);
             book.Put(account);
             if (!book.Write(file))
                 Log::Error("The new account could not be kept on this device");
-        } else if (error.empty()) {
-            error = "The server sent a malformed account";
-        }
-        MainThreadQueue::Instance().Post([weak, account, error] {
-            auto state = weak.lock();
-            AccountDialog* dialog = state ? state->loginDialog.Get() : nullptr;
-            if (!dialog)
-                return;
-            if (!account.id.empty())
-                dialog->AddAccount({account.id, account.name});
-            else
-                dialog->ShowMessage(error);
+            reply(AccountEntry{account.id, account.name}, "");
         });
-    });
 }
 
 void NetworkSocialService::Graph(const std::string& query, SocialCallback done) {

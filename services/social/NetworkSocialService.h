@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "services/common/AccountDialog.h"
+#include "services/common/AccountChooser.h"
 #include "services/net/LocalHostForward.h"
 #include "services/net/ServerConnection.h"
 #include "services/social/AppRequestDialog.h"
@@ -46,14 +46,13 @@ class NetworkSocialService : public SocialService {
     struct State {
         bool initialized = false;
         std::optional<AccessToken> token;
-        Ref<AccountDialog> loginDialog;
         Ref<AppRequestDialog> requestDialog;
     };
     // On the worker: the kept token as the server sees it (nullopt when none is kept or the server
     // refuses it).
     void CheckKeptToken(std::function<void(std::optional<AccessToken>)> done);
     void Login(const std::string& accountId, const std::vector<std::string>& permissions, LoginCallback done);
-    void NewAccount();
+    void NewAccount(AccountChooser::NewAccountReply reply);
     void ShowRequestDialog(const AppRequestParams& params, const std::string& token,
                            std::vector<backend::SocialAccount> candidates, SocialCallback done);
 
@@ -61,6 +60,7 @@ class NetworkSocialService : public SocialService {
     std::string bookFile_;
     std::shared_ptr<State> state_;
     LocalHostForward graph_;
+    AccountChooser chooser_;
 };
 
 }  // namespace bv::services

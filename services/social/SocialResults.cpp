@@ -1,6 +1,17 @@
 #include "services/social/SocialResults.h"
 
+#include <cassert>
+
 namespace bv::services {
+
+LoginResult ChooserLoginResult(const AccountChoice& choice) {
+    assert(choice.kind != AccountChoice::Kind::Continued);
+    if (choice.kind == AccountChoice::Kind::Busy)
+        return FailedSocialResult<LoginResult>("A login is already in progress.");
+    if (choice.kind == AccountChoice::Kind::NoScreen)
+        return FailedSocialResult<LoginResult>("There is no screen to log in on.");
+    return CancelledSocialResult<LoginResult>();
+}
 
 LoginResult LoggedInResult(const AccessToken& token) {
     LoginResult result;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/common/AccountChooser.h"
 #include "services/social/SocialService.h"
 
 namespace bv::services {
@@ -27,6 +28,8 @@ Result CancelledSocialResult() {
     return result;
 }
 
+// The end of a login chooser that was not continued: cancelled, busy or with no screen to show on.
+LoginResult ChooserLoginResult(const AccountChoice& choice);
 // A successful login with its token.
 LoginResult LoggedInResult(const AccessToken& token);
 // A graph answer: the body as raw text and dictionary; failed with the error's message when the
