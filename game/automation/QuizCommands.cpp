@@ -1,9 +1,6 @@
 #include "game/automation/QuizCommands.h"
 
-#include <chrono>
-#include <cmath>
 #include <string>
-#include <thread>
 
 #include "engine/Engine.h"
 #include "game/automation/ScriptRunner.h"
@@ -17,27 +14,11 @@ namespace {
 // A question change takes 0.5 + 0.7 + 1 s; a few seconds more cover a question still being
 // added from the reserve.
 constexpr double kWaitForQuestion = 6;
-constexpr int kStepsPerSecond = 60;
 
 QuizContent* Answerable() {
     QuizManager* qm = QuizManager::Instance;
     QuizContent* panel = qm ? qm->Current() : nullptr;
     return panel && panel->AcceptsAnswers() ? panel : nullptr;
-}
-
-// Steps frame by frame until `done` holds or `seconds` of game time have passed. Pictures of
-// questions added during play download on worker threads in real time, so each step leaves
-// them a millisecond.
-template <class Done>
-bool StepUntil(ScriptRunner& runner, double seconds, Done done) {
-    const long frames = std::lround(seconds * kStepsPerSecond);
-    for (long frame = 0; frame < frames; ++frame) {
-        if (done())
-            return true;
-        runner.Step(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
 }
 
 bool Answer(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error) {
@@ -56,7 +37,7 @@ bool Answer(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& e
         }
     }
     if (!QuizManager::Instance ||
-        !StepUntil(runner, kWaitForQuestion, [] { return Answerable() != nullptr; })) {
+        !runner.StepUntil(kWaitForQuestion, [] { return Answerable() != nullptr; })) {
         error = "no question on screen";
         return false;
     }
@@ -67,7 +48,7 @@ bool Answer(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& e
         QuizManager* qm = QuizManager::Instance;
         bool race = qm->Mode() == GameType::RaceAgainstTime;
         double limit = (race ? qm->RAT_TimeLeft : panel->RemainingTime) + 2;
-        bool judged = StepUntil(runner, limit, [held, race] {
+        bool judged = runner.StepUntil(limit, [held, race] {
             QuizManager* now = QuizManager::Instance;
             if (!held || held->Decided())
                 return true;

@@ -1,10 +1,7 @@
 #include "game/automation/SceneCommands.h"
 
-#include <chrono>
-#include <cmath>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "engine/Engine.h"
 #include "engine/Node.h"
@@ -59,8 +56,8 @@ bool Select(ScriptRunner&, const ScriptRunner::Line& line, std::string& error) {
     return true;
 }
 
-// Steps frame by frame until `reached` holds, for at most the seconds of words[2]; false with
-// `found` in the error when it never does.
+// ScriptRunner::StepUntil for the seconds of words[2]; false with `found` in the error when
+// `reached` never holds.
 bool WaitUntil(ScriptRunner& runner, const ScriptRunner::Line& line, std::string& error,
                const std::string& usage, const std::string& what, const std::function<bool()>& reached,
                const std::function<std::string()>& found) {
@@ -73,16 +70,7 @@ bool WaitUntil(ScriptRunner& runner, const ScriptRunner::Line& line, std::string
     }
     if (!(seconds >= 0))
         return Usage(error, usage);
-    const long frames = std::lround(seconds * 60);
-    for (long frame = 0; frame < frames; ++frame) {
-        if (reached())
-            return true;
-        runner.Step(1);
-        // Downloads and other processes' answers arrive on worker threads in real time; without
-        // a pause, virtual time could run past them.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (reached())
+    if (runner.StepUntil(seconds, reached))
         return true;
     error = "expected " + what + " within " + line.words[2] + " s, found " + found();
     return false;

@@ -12,6 +12,7 @@
 
 #include "engine/DeviceClock.h"
 #include "engine/Engine.h"
+#include "engine/HttpClient.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
 #include "engine/UiComponents.h"
@@ -338,6 +339,20 @@ void ScriptRunner::Step(int frames) {
         }
         engine_.Step(1.0 / kStepsPerSecond);
     }
+}
+
+bool ScriptRunner::StepUntil(double gameSeconds, const std::function<bool()>& reached) {
+    const long frames = std::lround(gameSeconds * kStepsPerSecond);
+    for (long frame = 0; frame < frames; ++frame) {
+        if (reached())
+            return true;
+        // A transfer that never ends is cut by HttpClient's own time limits; this bound only keeps
+        // a stuck worker from holding the script forever.
+        if (!realPace_)
+            bv::HttpClient::WaitIdle(std::chrono::seconds(40));
+        Step(1);
+    }
+    return reached();
 }
 
 void ScriptRunner::Advance(double gameSeconds) {

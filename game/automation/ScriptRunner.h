@@ -55,6 +55,13 @@ class ScriptRunner {
     // Advances game time by stepping the engine; real time follows at the current time scale.
     void Advance(double gameSeconds);
     void Step(int frames);
+    // For a command that waits for the game to reach something (wait-scene, wait-visible, answer):
+    // steps frame by frame until `reached` holds, for at most `gameSeconds`; whether it held. In
+    // fast pace each frame starts once the downloads asked for so far have ended
+    // (HttpClient::WaitIdle): virtual frames take no real time while pictures decode on workers in
+    // real time, so a picture asked for in one frame reaches the game in the next on every run,
+    // however slow its worker. In real pace the frame clock gives them their time, as on a phone.
+    bool StepUntil(double gameSeconds, const std::function<bool()>& reached);
     // `pace real`: each frame takes at least 1/60 s of wall-clock time, for scripts that play with
     // other processes (a second game, a server); `pace fast` (the default) steps as fast as it can.
     void SetRealPace(bool real) { realPace_ = real; }
