@@ -35,8 +35,9 @@ bool OpenKeyed(PgConnection& connection, const std::string& url, std::string* er
 // Concurrent batches (of several servers) lock the subtrees they write, so two batches whose writes
 // overlap run their leaf statements one after the other, and disjoint ones side by side. A write
 // locks its path cut to this many segments exclusively and every shorter ancestor (the instance's
-// root included) shared: a write below another's path, or above it, meets it on one lock.
-constexpr size_t kLockDepth = 3;
+// root included) shared: a write below another's path, or above it, meets it on one lock. Four
+// segments keep apart the writes two players of one game make at once (games/{id}/Play/{uid}).
+constexpr size_t kLockDepth = 4;
 // A notification's payload must stay under 8000 bytes; past this, it names the changes only by
 // their sequence numbers and every feed reads them from the log.
 constexpr size_t kMaxPayload = 7900;
@@ -62,6 +63,73 @@ std::string ArrayLiteral(const std::vector<std::string>& items) {
     return out + "}";
 }
 
+// A JSON array of strings, objects of string fields, or arrays of strings, written as text: a
+// batch's parameters are made for every batch, and a tree of JSON values per row cost more than
+// the statements they feed.
+class JsonRows {
+  public:
+    JsonRows& Object() { return Open('{'); }
+    JsonRows& Array() { return Open('['); }
+    JsonRows& Value(std::string_view text) {
+        Open(0);
+        Quote(text);
+        return *this;
+    }
+    // A field of the open object; `quoted` false puts a number as it stands.
+    JsonRows& Field(std::string_view name, std::string_view value, bool quoted = true) {
+        if (!first_)
+            text_ += ',';
+        first_ = false;
+        Quote(name);
+        text_ += ':';
+        if (quoted)
+            Quote(value);
+        else
+            text_ += value;
+        return *this;
+    }
+    JsonRows& Item(std::string_view value) {
+        if (!first_)
+            text_ += ',';
+        first_ = false;
+        Quote(value);
+        return *this;
+    }
+    void End(char close) { text_ += close; }
+    bool Empty() const { return text_.size() == 1; }
+    std::string Text() const { return text_ + ']'; }
+
+  private:
+    JsonRows& Open(char open) {
+        if (!Empty())
+            text_ += ',';
+        if (open)
+            text_ += open;
+        first_ = true;
+        return *this;
+    }
+    void Quote(std::string_view s) {
+        text_ += '"';
+        for (char c : s) {
+            if (c == '"' || c == '\\') {
+                text_ += '\\';
+                text_ += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                static const char kHex[] = "0123456789abcdef";
+                text_ += "\\u00";
+                text_ += kHex[(c >> 4) & 0xf];
+                text_ += kHex[c & 0xf];
+            } else {
+                text_ += c;
+            }
+        }
+        text_ += '"';
+    }
+
+    std::string text_ = "[";
+    bool first_ = true;
+};
+
 struct BatchPlan {
     std::vector<PgConnection::Statement> statements;
     size_t head = 0;  // the statement whose row is the head's new value
@@ -83,9 +151,7 @@ struct BatchPlan {
 // The notification carries "<last sequence number> <count>" and, when it fits, the changes in order
 // as [[instance, path, value], ...], so a feed that is up to date applies them without a query.
 BatchPlan PlanBatch(const std::vector<SharedWrite>& batch, size_t writes) {
-    nlohmann::json changes = nlohmann::json::array(), carried = nlohmann::json::array(),
-                   roots = nlohmann::json::array(), ranges = nlohmann::json::array(),
-                   keys = nlohmann::json::array();
+    JsonRows changes, carried, roots, ranges, keys, leaves;
     std::map<std::pair<std::string, std::string>, const std::string*> added;  // (instance, path) -> value
     std::map<std::pair<int32_t, int32_t>, bool> locks;                        // key -> exclusive
     auto lock = [&locks](const std::string& instance, std::string_view path, bool exclusive) {
@@ -96,9 +162,9 @@ BatchPlan PlanBatch(const std::vector<SharedWrite>& batch, size_t writes) {
     for (const SharedWrite& w : batch) {
         if (w.barrier)
             continue;
-        changes.push_back(
-            {{"back", --later}, {"instance", w.instance}, {"path", w.path}, {"value", w.value}});
-        carried.push_back({w.instance, w.path, w.value});
+        changes.Object().Field("back", std::to_string(--later), false);
+        changes.Field("instance", w.instance).Field("path", w.path).Field("value", w.value).End('}');
+        carried.Array().Item(w.instance).Item(w.path).Item(w.value).End(']');
         lock(w.instance, "", w.path.empty());
         size_t depth = 0;
         for (size_t end = 0; !w.path.empty() && depth < kLockDepth; ++end) {
@@ -110,20 +176,20 @@ BatchPlan PlanBatch(const std::vector<SharedWrite>& batch, size_t writes) {
                 break;
         }
         if (w.path.empty()) {
-            roots.push_back(w.instance);
+            roots.Value(w.instance);
             for (auto it = added.lower_bound({w.instance, ""});
                  it != added.end() && it->first.first == w.instance;)
                 it = added.erase(it);
         } else {
             const std::string below = w.path + "/", after = w.path + "0";  // '0' follows '/'
-            ranges.push_back({{"instance", w.instance}, {"lo", below}, {"hi", after}});
+            ranges.Object().Field("instance", w.instance).Field("lo", below).Field("hi", after).End('}');
             for (auto it = added.lower_bound({w.instance, below});
                  it != added.end() && it->first.first == w.instance && it->first.second < after;)
                 it = added.erase(it);
             for (size_t slash = w.path.find('/');; slash = w.path.find('/', slash + 1)) {
-                std::string key = w.path.substr(0, slash);
-                added.erase({w.instance, key});
-                keys.push_back({{"instance", w.instance}, {"path", std::move(key)}});
+                const std::string_view key = std::string_view(w.path).substr(0, slash);
+                added.erase({w.instance, std::string(key)});
+                keys.Object().Field("instance", w.instance).Field("path", key).End('}');
                 if (slash == std::string::npos)
                     break;
             }
@@ -131,9 +197,8 @@ BatchPlan PlanBatch(const std::vector<SharedWrite>& batch, size_t writes) {
         for (const auto& [path, value] : w.leaves)
             added[{w.instance, path}] = &value;
     }
-    nlohmann::json leaves = nlohmann::json::array();
     for (const auto& [at, value] : added)
-        leaves.push_back({{"instance", at.first}, {"path", at.second}, {"value", *value}});
+        leaves.Object().Field("instance", at.first).Field("path", at.second).Field("value", *value).End('}');
     std::vector<std::string> high, low, exclusive;
     for (const auto& [key, mode] : locks) {
         high.push_back(std::to_string(key.first));
@@ -142,7 +207,7 @@ BatchPlan PlanBatch(const std::vector<SharedWrite>& batch, size_t writes) {
     }
     std::string payload(1, ' ');
     payload += std::to_string(writes);
-    const std::string text = carried.dump();
+    const std::string text = carried.Text();
     if (payload.size() + text.size() + 1 + 20 <= kMaxPayload)  // 20: the last sequence number's digits
         payload.append(1, ' ').append(text);
 
@@ -154,36 +219,36 @@ BatchPlan PlanBatch(const std::vector<SharedWrite>& batch, size_t writes) {
         {"SELECT CASE WHEN l.x THEN pg_advisory_xact_lock(l.a, l.b) ELSE pg_advisory_xact_lock_shared(l.a, "
          "l.b) END FROM unnest($1::integer[], $2::integer[], $3::boolean[]) AS l(a, b, x)",
          {ArrayLiteral(high), ArrayLiteral(low), ArrayLiteral(exclusive)}});
-    if (!roots.empty())
+    if (!roots.Empty())
         statements.push_back(
             {"DELETE FROM bv_leaves l USING jsonb_array_elements_text($1::jsonb) AS r(instance) "
              "WHERE l.instance = r.instance",
-             {roots.dump()}});
-    if (!ranges.empty())
+             {roots.Text()}});
+    if (!ranges.Empty())
         statements.push_back(
             {"DELETE FROM bv_leaves WHERE ctid = ANY(ARRAY(SELECT b.ctid FROM "
              "jsonb_to_recordset($1::jsonb) AS r(instance text, lo text, hi text), LATERAL (SELECT "
              "ctid FROM bv_leaves WHERE instance = r.instance AND path >= r.lo AND path < r.hi "
              "OFFSET 0) AS b))",
-             {ranges.dump()}});
-    if (!keys.empty())
+             {ranges.Text()}});
+    if (!keys.Empty())
         statements.push_back(
             {"DELETE FROM bv_leaves WHERE ctid = ANY(ARRAY(SELECT b.ctid FROM "
              "jsonb_to_recordset($1::jsonb) AS r(instance text, path text), LATERAL (SELECT ctid "
              "FROM bv_leaves WHERE instance = r.instance AND path = r.path OFFSET 0) AS b))",
-             {keys.dump()}});
-    if (!leaves.empty())
+             {keys.Text()}});
+    if (!leaves.Empty())
         statements.push_back(
             {"INSERT INTO bv_leaves(instance, path, value) SELECT instance, path, value FROM "
              "jsonb_to_recordset($1::jsonb) AS r(instance text, path text, value text)",
-             {leaves.dump()}});
+             {leaves.Text()}});
     plan.head = statements.size();
     statements.push_back({"UPDATE bv_head SET seq = seq + $1 RETURNING seq", {std::to_string(writes)}});
     statements.push_back(
         {"INSERT INTO bv_changes(seq, instance, path, value) SELECT h.seq - c.back, c.instance, "
          "c.path, c.value FROM bv_head h, jsonb_to_recordset($1::jsonb) AS c(back bigint, "
          "instance text, path text, value text)",
-         {changes.dump()}});
+         {changes.Text()}});
     statements.push_back({"SELECT pg_notify('bv_changes', seq || $1) FROM bv_head", {payload}});
     statements.push_back({"COMMIT", {}});
     return plan;

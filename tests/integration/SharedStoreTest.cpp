@@ -158,6 +158,8 @@ TEST_F(SharedStoreTest, AServerStartedLaterLoadsTheTreeTheWritesLeft) {
         {{{"r/ab", "1"}, {"r/a", "2"}, {"r/a", "null"}}, "r", R"({"ab":1})"},
         {{{"s/x", "1"}, {"s", R"({"x":null})"}}, "s", ""},
         {{{"", R"({"root":{"k":"v"}})"}, {"root/k", "\"w\""}}, "", R"({"root":{"k":"w"}})"},
+        // Keys and values the statements' parameters must quote: quotes, backslashes, other scripts.
+        {{{"u/ключ", R"({"a\"b":"c\\d \n","e":"ü"})"}}, "u/ключ", R"({"a\"b":"c\\d \n","e":"ü"})"},
     };
     for (bool together : {false, true}) {
         for (const auto& c : cases) {
