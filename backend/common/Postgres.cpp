@@ -67,7 +67,13 @@ bool PgConnection::Prepare(const std::string& sql, int params, std::string* name
 }
 
 bool PgConnection::Healthy() const {
-    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
+        return false;
+    // libpq learns that the server ended the connection (a restart, a terminated backend) only
+    // when it next uses it, so that use would fail for nothing; the socket tells at once, without
+    // reading what may still wait on it.
+    pollfd fd{PQsocket(conn_), POLLRDHUP, 0};
+    return poll(&fd, 1, 0) <= 0 || (fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
 bool PgConnection::Reconnect(std::string* error) {

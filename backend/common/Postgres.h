@@ -32,6 +32,7 @@ class PgConnection {
     // Connects to a "postgresql://..." URL; false with the reason on failure.
     bool Open(const std::string& url, std::string* error);
     void Close();
+    // Connected, and not ended by the server since (also while nothing was sent on it).
     bool Healthy() const;
     // Connects again to the last URL opened when the connection broke; true when healthy. Never
     // inside a transaction: the statements after it would run outside that transaction.
