@@ -20,7 +20,8 @@ struct ServerConnection::Transfer {
     bool tooLong = false;  // the answer outgrew what this client takes: cut off here
     bool unsent = false;   // the last try could not connect: the server never saw it
     size_t address = 0;    // index of the address it was started on
-    int retries = 0;       // times a request was sent again after no answer
+    int retries = 0;       // times a request was sent again
+    int pauses = 0;        // of those, the ones sent after a pause
     std::optional<Clock::time_point> retryUntil;
     bool stream = false;
     uint64_t streamId = 0;
@@ -315,7 +316,10 @@ void ServerConnection::LostAddress(size_t address) {
                addresses_[current_]);
 }
 
-bool ServerConnection::Retry(std::unique_ptr<Transfer>& t) {
+bool ServerConnection::Retry(std::unique_ptr<Transfer>& t, const ServerReply& reply) {
+    // A 503 comes from a server whose store could not take the request: the server is there, so
+    // the request waits for the store on it; its body says why.
+    const bool unavailable = reply.status == 503;
     if (!(t->unsent || Repeatable(t->method)) || t->tooLong)
         return false;
     auto now = Clock::now();
@@ -324,11 +328,15 @@ bool ServerConnection::Retry(std::unique_ptr<Transfer>& t) {
     if (now >= *t->retryUntil)
         return false;
     ++t->retries;
-    // Each other address once at once, then the same ones after a growing pause.
+    if (unavailable && t->pauses == 0)
+        Log::Error("brainvoy-server at " + addresses_[t->address] + " cannot take a " + t->method + " now (" +
+                   reply.error + "); sending it again");
+    // After no answer each other address once at once; after that, and after a 503, a pause
+    // growing from 0.25 s to 4 s.
     int others = static_cast<int>(addresses_.size()) - 1;
     std::chrono::milliseconds pause(0);
-    if (t->retries > others)
-        pause = std::min(std::chrono::milliseconds(250 << std::min(t->retries - others - 1, 4)),
+    if (unavailable || t->retries > others)
+        pause = std::min(std::chrono::milliseconds(250 << std::min(t->pauses++, 4)),
                          std::chrono::milliseconds(4000));
     auto held = std::make_shared<std::unique_ptr<Transfer>>(std::move(t));
     Post([this, held] { Start(std::move(*held)); }, pause);
@@ -339,12 +347,12 @@ void ServerConnection::Finish(Transfer* t, int code) {
     ServerReply reply;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &reply.status);
     reply.body = std::move(t->received);
+    t->unsent = code == CURLE_COULDNT_CONNECT;
     if (code != CURLE_OK) {
         reply.error =
             std::string("No answer from the server: ") + curl_easy_strerror(static_cast<CURLcode>(code));
         if (!t->streaming)
             reply.status = 0;
-        t->unsent = code == CURLE_COULDNT_CONNECT;
     } else if (!reply.Ok()) {
         reply.error = ErrorOf(reply.body);
     }
@@ -366,7 +374,7 @@ void ServerConnection::Finish(Transfer* t, int code) {
         if (t->callbacks.ended)
             t->callbacks.ended(reply);
     } else {
-        if (reply.status == 0 && Retry(owned))
+        if ((reply.status == 0 || reply.status == 503) && Retry(owned, reply))
             return;
         requestInFlight_ = false;
         // A request made by the callback counts before this one stops counting.

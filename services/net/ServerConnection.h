@@ -21,8 +21,15 @@
 // does what sending it once does (GET, PUT, PATCH, DELETE), or that could not even connect: at
 // once on the next address, then after a pause growing from 0.25 s to 4 s, for up to kRetrySeconds;
 // later requests wait behind it, so the order of writes holds. A POST sent that got no answer fails
-// with its error (it may have been applied). An answer with any HTTP status is the server's answer
-// and is never sent again.
+// with its error (it may have been applied).
+//
+// A 503 answer is a server whose store cannot take the request now (PostgreSQL restarting, say).
+// A request that may be sent twice (GET, PUT, PATCH, DELETE) is sent again to that server after the
+// same growing pause, within the same kRetrySeconds, and its caller learns only the last answer:
+// a write made during a short outage lands and is acknowledged then, one that keeps being refused
+// fails with the server's message. A POST answered 503 fails at once: a store that lost its
+// connection while committing answers 503 for a write it may have kept. Any other HTTP answer is
+// the server's answer and is never sent again.
 //
 // Thread-safe. The destructor aborts every transfer without calling its callbacks and joins.
 #include <atomic>
@@ -104,8 +111,8 @@ class ServerConnection {
     // A transfer started on `address` got no answer: the next address is used from now on (once
     // for all the transfers that address lost).
     void LostAddress(size_t address);
-    // Sends a request that got no answer again; false when it may not be sent again.
-    bool Retry(std::unique_ptr<Transfer>& transfer);
+    // Sends a request that got no answer, or a 503, again; false when it may not be sent again.
+    bool Retry(std::unique_ptr<Transfer>& transfer, const ServerReply& reply);
 
     std::vector<std::string> addresses_;
     size_t current_ = 0;  // index into addresses_, under mutex_
