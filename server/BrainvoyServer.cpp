@@ -229,9 +229,9 @@ std::unique_ptr<BrainvoyServer> BrainvoyServer::Start(const ServerSettings& sett
 
     auto offload = [&p](std::function<void()> work) { boost::asio::post(p.blocking, std::move(work)); };
     const backend::IdentityPhotos photos{settings.identityPhotoHost, settings.portraitsDir};
-    auto identity = settings.store.empty()
-                        ? backend::IdentityBackend::Open(dataDir, p.auth, error, photos)
-                        : backend::IdentityBackend::OpenShared(settings.store, p.auth, error, photos);
+    auto identity = settings.store.empty() ? backend::IdentityBackend::Open(dataDir, p.auth, error, photos)
+                                           : backend::IdentityBackend::OpenShared(settings.store, dataDir,
+                                                                                  p.auth, error, photos);
     if (!identity)
         return nullptr;
     p.identityApi = std::make_unique<IdentityApi>(identity, offload);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "backend/common/Base64Url.h"
+#include "backend/common/MovedFile.h"
 #include "backend/common/SecureRandom.h"
 #include "backend/identity/PgIdentityStore.h"
 #include "backend/identity/SqliteIdentityStore.h"
@@ -54,6 +55,34 @@ IdentitySignInResult Unavailable() {
                          "The identity provider cannot reach its accounts; try again later.");
 }
 
+// The accounts a server kept in its data folder before it shared them: moved into the shared
+// store once (a grant a phone holds keeps working), then the file is set aside.
+bool MoveIntoShared(const std::string& file, PgIdentityStore& shared, std::string* error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return true;
+    IdentityRecords records;
+    std::string problem;
+    {
+        auto old = SqliteIdentityStore::Open(file, &problem);
+        if (!old || !old->Export(&records)) {
+            if (error)
+                *error = file + " could not be read to move its accounts into PostgreSQL: " + problem;
+            return false;
+        }
+    }
+    if (!shared.Import(records)) {
+        if (error)
+            *error = "The accounts of " + file + " could not be moved into PostgreSQL.";
+        return false;
+    }
+    if (!SetAsideMovedFile(file, error))
+        return false;
+    Log::Info("The identity provider's " + std::to_string(records.accounts.size()) + " accounts of " + file +
+              " are now in PostgreSQL; the file is set aside");
+    return true;
+}
+
 }  // namespace
 
 const char* IdentityStatusName(IdentityStatusCode code) {
@@ -88,9 +117,13 @@ std::shared_ptr<IdentityBackend> IdentityBackend::Open(const std::string& dataDi
 }
 
 std::shared_ptr<IdentityBackend> IdentityBackend::OpenShared(const std::string& url,
+                                                             const std::string& dataDir,
                                                              std::shared_ptr<AuthBackend> auth,
                                                              std::string* error, IdentityPhotos photos) {
-    return Make(PgIdentityStore::Open(url, error), std::move(auth), error, std::move(photos));
+    auto store = PgIdentityStore::Open(url, error);
+    if (!store || !MoveIntoShared(dataDir + "/identity.sqlite", *store, error))
+        return nullptr;
+    return Make(std::move(store), std::move(auth), error, std::move(photos));
 }
 
 std::shared_ptr<IdentityBackend> IdentityBackend::Make(std::unique_ptr<IdentityStore> store,

@@ -33,7 +33,10 @@ class IdentityBackend {
     static std::shared_ptr<IdentityBackend> Open(const std::string& dataDir,
                                                  std::shared_ptr<AuthBackend> auth, std::string* error,
                                                  IdentityPhotos photos = {});
-    static std::shared_ptr<IdentityBackend> OpenShared(const std::string& url,
+    // The accounts an identity.sqlite of dataDir still holds (a server's from before it shared
+    // them) are moved into PostgreSQL first and the file set aside (see SetAsideMovedFile); a file
+    // that can't be read or moved refuses the start, so no phone's grant is lost.
+    static std::shared_ptr<IdentityBackend> OpenShared(const std::string& url, const std::string& dataDir,
                                                        std::shared_ptr<AuthBackend> auth, std::string* error,
                                                        IdentityPhotos photos = {});
 

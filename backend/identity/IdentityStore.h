@@ -16,6 +16,24 @@
 
 namespace bv::backend {
 
+// Everything a data folder's file holds, to move it into a shared store (accounts in creation
+// order).
+struct IdentityRecords {
+    struct Account {
+        std::string id;
+        std::string displayName;
+        int64_t createdAt = 0;
+        int64_t lastSignInAt = 0;
+    };
+    struct Grant {
+        std::string hash;
+        std::string accountId;
+        int64_t createdAt = 0;
+    };
+    std::vector<Account> accounts;
+    std::vector<Grant> grants;
+};
+
 class IdentityStore {
   public:
     virtual ~IdentityStore() = default;

@@ -1,5 +1,7 @@
 #include "backend/identity/PgIdentityStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include "backend/common/PgSchema.h"
 #include "backend/common/PlayerName.h"
 #include "engine/Log.h"
@@ -95,6 +97,39 @@ std::optional<std::string> PgIdentityStore::GrantAccount(const std::string& hash
 
 bool PgIdentityStore::DeleteGrant(const std::string& hash) {
     return Run("DELETE FROM bv_identity_grants WHERE hash = $1", {hash}).ok;
+}
+
+bool PgIdentityStore::Import(const IdentityRecords& records) {
+    nlohmann::json accounts = nlohmann::json::array(), grants = nlohmann::json::array();
+    for (const auto& a : records.accounts)
+        accounts.push_back({a.id, a.displayName, a.createdAt, a.lastSignInAt});
+    for (const auto& g : records.grants)
+        grants.push_back({g.hash, g.accountId, g.createdAt});
+    auto text = [](const nlohmann::json& rows) {
+        return rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    if (!Run("BEGIN", {}).ok)
+        return false;
+    std::vector<PgRows> done = db_.RunAll({
+        {"INSERT INTO bv_identity_accounts(id, display_name, created_at, last_sign_in_at) SELECT e->>0, "
+         "e->>1, "
+         "(e->>2)::bigint, (e->>3)::bigint FROM jsonb_array_elements($1::jsonb) WITH ORDINALITY AS r(e, n) "
+         "ORDER BY n ON CONFLICT (id) DO NOTHING",
+         {text(accounts)}},
+        {"INSERT INTO bv_identity_grants(hash, account_id, created_at) SELECT e->>0, e->>1, (e->>2)::bigint "
+         "FROM jsonb_array_elements($1::jsonb) AS e WHERE EXISTS (SELECT 1 FROM bv_identity_accounts WHERE "
+         "id = "
+         "e->>1) ON CONFLICT (hash) DO NOTHING",
+         {text(grants)}},
+        {"COMMIT", {}},
+    });
+    for (const auto& rows : done)
+        if (!rows.ok) {
+            Log::Error("Identity store: the accounts could not be moved in: " + rows.error);
+            db_.Exec("ROLLBACK", nullptr);
+            return false;
+        }
+    return true;
 }
 
 }  // namespace bv::backend

@@ -23,6 +23,8 @@ class PgIdentityStore : public IdentityStore {
     std::optional<std::string> GrantAccount(const std::string& hash) override;
     bool DeleteGrant(const std::string& hash) override;
     bool Failed() const override { return failed_; }
+    // Adds the records in one transaction; accounts and grants already there are kept as they are.
+    bool Import(const IdentityRecords& records);
 
   private:
     PgIdentityStore() = default;

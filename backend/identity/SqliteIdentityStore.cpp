@@ -81,4 +81,16 @@ bool SqliteIdentityStore::DeleteGrant(const std::string& hash) {
     return remove.Valid() && remove.Bind(1, hash).Run();
 }
 
+bool SqliteIdentityStore::Export(IdentityRecords* records) {
+    auto accounts =
+        db_.Prepare("SELECT id, display_name, created_at, last_sign_in_at FROM accounts ORDER BY seq");
+    while (accounts.Valid() && accounts.Step())
+        records->accounts.push_back(
+            {accounts.ColumnText(0), accounts.ColumnText(1), accounts.ColumnInt(2), accounts.ColumnInt(3)});
+    auto grants = db_.Prepare("SELECT hash, account_id, created_at FROM grants");
+    while (grants.Valid() && grants.Step())
+        records->grants.push_back({grants.ColumnText(0), grants.ColumnText(1), grants.ColumnInt(2)});
+    return accounts.Valid() && !accounts.Failed() && grants.Valid() && !grants.Failed();
+}
+
 }  // namespace bv::backend

@@ -20,6 +20,8 @@ class SqliteIdentityStore : public IdentityStore {
     std::optional<std::string> GrantAccount(const std::string& hash) override;
     bool DeleteGrant(const std::string& hash) override;
     bool Failed() const override { return failed_; }
+    // All the file holds; false when it can't be read.
+    bool Export(IdentityRecords* records);
 
   private:
     SqliteIdentityStore() = default;

@@ -210,4 +210,49 @@ std::vector<StoredAppRequest> PgSocialStore::AppRequestsTo(const std::string& re
     return requests;
 }
 
+bool PgSocialStore::Import(const SocialRecords& records) {
+    using nlohmann::json;
+    json accounts = json::array(), friendships = json::array(), keys = json::array(), asks = json::array(),
+         apps = json::array();
+    for (const auto& a : records.accounts)
+        accounts.push_back(
+            {a.account.id, a.account.name, a.account.firstName, a.account.plays, a.origin, a.createdAt});
+    for (const auto& [a, b] : records.friendships)
+        friendships.push_back({a, b});
+    for (const auto& k : records.loginKeys)
+        keys.push_back({k.from, k.to, k.createdAt});
+    for (const auto& r : records.friendRequests)
+        asks.push_back({r.from, r.to, r.createdAt});
+    for (const auto& r : records.appRequests)
+        apps.push_back({r.id, r.sender, r.recipients, r.message, r.title, r.data, r.createdAt});
+    auto text = [](const json& rows) { return rows.dump(-1, ' ', false, json::error_handler_t::replace); };
+    // Rows naming an account the file does not hold are left out rather than refusing the move.
+    auto rows = Transaction({
+        {"INSERT INTO bv_social_accounts(id, name, first_name, plays, origin, created_at) SELECT e->>0, "
+         "e->>1, "
+         "e->>2, (e->>3)::boolean, e->>4, (e->>5)::bigint FROM jsonb_array_elements($1::jsonb) WITH "
+         "ORDINALITY AS r(e, n) ORDER BY n ON CONFLICT (id) DO NOTHING",
+         {text(accounts)}},
+        {"INSERT INTO bv_social_friendships(a, b) SELECT e->>0, e->>1 FROM jsonb_array_elements($1::jsonb) "
+         "WITH ORDINALITY AS r(e, n) WHERE EXISTS (SELECT 1 FROM bv_social_accounts WHERE id = e->>0) AND "
+         "EXISTS (SELECT 1 FROM bv_social_accounts WHERE id = e->>1) ORDER BY n ON CONFLICT DO NOTHING",
+         {text(friendships)}},
+        {"INSERT INTO bv_social_login_keys(hash, account_id, created_at) SELECT e->>0, e->>1, "
+         "(e->>2)::bigint "
+         "FROM jsonb_array_elements($1::jsonb) AS e WHERE EXISTS (SELECT 1 FROM bv_social_accounts WHERE id "
+         "= "
+         "e->>1) ON CONFLICT (hash) DO NOTHING",
+         {text(keys)}},
+        {"INSERT INTO bv_social_friend_requests(sender, recipient, created_at) SELECT e->>0, e->>1, "
+         "(e->>2)::bigint FROM jsonb_array_elements($1::jsonb) AS e ON CONFLICT DO NOTHING",
+         {text(asks)}},
+        {"INSERT INTO bv_social_app_requests(id, sender, recipients, message, title, data, created_at) "
+         "SELECT "
+         "e->>0, e->>1, e->2, e->>3, e->>4, e->>5, (e->>6)::bigint FROM jsonb_array_elements($1::jsonb) WITH "
+         "ORDINALITY AS r(e, n) ORDER BY n ON CONFLICT (id) DO NOTHING",
+         {text(apps)}},
+    });
+    return rows.has_value();
+}
+
 }  // namespace bv::backend

@@ -30,6 +30,8 @@ class PgSocialStore : public SocialStore {
     bool InsertAppRequest(const StoredAppRequest& request) override;
     std::vector<StoredAppRequest> AppRequestsTo(const std::string& recipient) override;
     bool Failed() const override { return failed_; }
+    // Adds the records in one transaction; what is already there is kept as it is.
+    bool Import(const SocialRecords& records);
 
   private:
     PgSocialStore() = default;

@@ -61,6 +61,9 @@ class SocialBackend {
   public:
     static std::shared_ptr<SocialBackend> Open(SocialConfig config, std::shared_ptr<AuthBackend> auth,
                                                std::string* error);
+    // The accounts a social.sqlite of the data folder still holds (a server's from before it shared
+    // them) are moved into PostgreSQL first and the file set aside (see SetAsideMovedFile); a file
+    // that can't be read or moved refuses the start, so no phone's login key is lost.
     static std::shared_ptr<SocialBackend> OpenShared(const std::string& url, SocialConfig config,
                                                      std::shared_ptr<AuthBackend> auth, std::string* error);
 

@@ -36,6 +36,26 @@ struct StoredAppRequest {
     int64_t createdAt = 0;
 };
 
+// Everything a data folder's file holds, to move it into a shared store (accounts, friendships
+// and app requests in the order they were made).
+struct SocialRecords {
+    struct Account {
+        SocialAccount account;
+        std::string origin;
+        int64_t createdAt = 0;
+    };
+    struct Link {  // a login key's hash, or a friend request from `from` to `to`
+        std::string from;
+        std::string to;
+        int64_t createdAt = 0;
+    };
+    std::vector<Account> accounts;
+    std::vector<std::pair<std::string, std::string>> friendships;  // each direction
+    std::vector<Link> loginKeys;                                   // from: the hash, to: the account
+    std::vector<Link> friendRequests;
+    std::vector<StoredAppRequest> appRequests;
+};
+
 class SocialStore {
   public:
     virtual ~SocialStore() = default;

@@ -12,6 +12,18 @@ SocialAccount AccountOf(const SqliteStatement& row) {
     return {row.ColumnText(0), row.ColumnText(1), row.ColumnText(2), row.ColumnInt(3) != 0};
 }
 
+// A row of id, sender, recipients (a JSON array), message, title, data, created_at.
+StoredAppRequest AppRequestOf(const SqliteStatement& row) {
+    StoredAppRequest request{row.ColumnText(0), row.ColumnText(1), {}, row.ColumnText(3), row.ColumnText(4),
+                             row.ColumnText(5), row.ColumnInt(6)};
+    nlohmann::json to = nlohmann::json::parse(row.ColumnText(2), nullptr, false);
+    if (to.is_array())
+        for (const auto& id : to)
+            if (id.is_string())
+                request.recipients.push_back(id.get<std::string>());
+    return request;
+}
+
 }  // namespace
 
 std::unique_ptr<SqliteSocialStore> SqliteSocialStore::Open(const std::string& file, std::string* error) {
@@ -182,19 +194,37 @@ std::vector<StoredAppRequest> SqliteSocialStore::AppRequestsTo(const std::string
         " (SELECT 1 FROM json_each(app_requests.recipients) WHERE value = ?) ORDER BY rowid");
     if (select.Valid())
         select.Bind(1, recipient);
-    while (select.Valid() && select.Step()) {
-        StoredAppRequest request{select.ColumnText(0), select.ColumnText(1), {},
-                                 select.ColumnText(3), select.ColumnText(4), select.ColumnText(5),
-                                 select.ColumnInt(6)};
-        nlohmann::json to = nlohmann::json::parse(select.ColumnText(2), nullptr, false);
-        if (to.is_array())
-            for (const auto& id : to)
-                if (id.is_string())
-                    request.recipients.push_back(id.get<std::string>());
-        requests.push_back(std::move(request));
-    }
+    while (select.Valid() && select.Step())
+        requests.push_back(AppRequestOf(select));
     Check(select);
     return requests;
+}
+
+bool SqliteSocialStore::Export(SocialRecords* records) {
+    bool ok = true;
+    auto accounts =
+        db_.Prepare("SELECT id, name, first_name, plays, origin, created_at FROM accounts ORDER BY seq");
+    while (accounts.Valid() && accounts.Step())
+        records->accounts.push_back({AccountOf(accounts), accounts.ColumnText(4), accounts.ColumnInt(5)});
+    ok = ok && Check(accounts);
+    auto friendships = db_.Prepare("SELECT a, b FROM friendships ORDER BY seq");
+    while (friendships.Valid() && friendships.Step())
+        records->friendships.emplace_back(friendships.ColumnText(0), friendships.ColumnText(1));
+    ok = ok && Check(friendships);
+    auto keys = db_.Prepare("SELECT hash, account_id, created_at FROM login_keys");
+    while (keys.Valid() && keys.Step())
+        records->loginKeys.push_back({keys.ColumnText(0), keys.ColumnText(1), keys.ColumnInt(2)});
+    ok = ok && Check(keys);
+    auto requests = db_.Prepare("SELECT sender, recipient, created_at FROM friend_requests");
+    while (requests.Valid() && requests.Step())
+        records->friendRequests.push_back(
+            {requests.ColumnText(0), requests.ColumnText(1), requests.ColumnInt(2)});
+    ok = ok && Check(requests);
+    auto apps = db_.Prepare(
+        "SELECT id, sender, recipients, message, title, data, created_at FROM app_requests ORDER BY rowid");
+    while (apps.Valid() && apps.Step())
+        records->appRequests.push_back(AppRequestOf(apps));
+    return ok && Check(apps);
 }
 
 }  // namespace bv::backend

@@ -25,6 +25,8 @@ class SqliteSocialStore : public SocialStore {
     bool InsertAppRequest(const StoredAppRequest& request) override;
     std::vector<StoredAppRequest> AppRequestsTo(const std::string& recipient) override;
     bool Failed() const override { return failed_; }
+    // All the file holds; false when it can't be read.
+    bool Export(SocialRecords* records);
 
   private:
     SqliteSocialStore() = default;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -248,6 +249,73 @@ TEST_F(SharedAccountsTest, AnUnreachableProviderStoreIsNotTakenForARefusedSecret
         Post(1, c.path, c.body, 503);
         ASSERT_TRUE(admin.Exec(std::string("ALTER TABLE bv_away RENAME TO ") + c.table, &error)) << error;
         Post(1, c.path, c.body, 200);
+    }
+}
+
+// A server that kept its providers' accounts in its data folder, started on the shared store:
+// the phones' grants and login keys, the friendships and the app requests work through every
+// server, and the folder's files are set aside (never moved twice).
+TEST_F(SharedAccountsTest, ADataFolderOfProviderAccountsIsMovedIntoTheSharedStore) {
+    const std::string folder = (dir / "data-before").string();
+    const std::string client = "brainvoy-web-client";
+    std::string error;
+    server::ServerSettings alone;
+    alone.port = 0;
+    alone.accessLog = "";
+    alone.signingKeyFile = keyFile;
+    servers[0] = server::BrainvoyServer::Start(alone, folder, &error);
+    ASSERT_TRUE(servers[0]) << error;
+    json created =
+        Post(0, "/identity/v1/accounts", {{"displayName", "Anna Berg"}, {"clientId", client}}, 200);
+    const std::string grant = created.value("grant", "");
+    SocialAccount anna = NewSocialAccount(0);
+    SocialAccount bo = NewSocialAccount(0);
+    Post(0, "/social/v1/friendRequests", {{"to", bo.id}}, 200, anna.token);
+    Post(0, "/social/v1/friendRequests", {{"to", anna.id}}, 200, bo.token);
+    Post(0, "/social/v1/appRequests", {{"message", "Play!"}, {"to", {bo.id}}}, 200, anna.token);
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "moved" : "started again");
+        servers[0].reset();
+        server::ServerSettings shared = alone;
+        shared.store = store;
+        servers[0] = server::BrainvoyServer::Start(shared, folder, &error);
+        ASSERT_TRUE(servers[0]) << error;
+        json again = Post(1, "/identity/v1/signIn", {{"grant", grant}, {"clientId", client}}, 200);
+        EXPECT_EQ(again["account"].value("accountId", ""), created["account"].value("accountId", "?"));
+        json login = Post(1, "/social/v1/login", {{"login_key", anna.loginKey}}, 200);
+        EXPECT_EQ(login.value("user_id", ""), anna.id);
+        EXPECT_EQ(FriendsOf(1, login.value("access_token", "")), std::vector<std::string>{bo.id});
+        EXPECT_EQ(Graph(1, "me/apprequests", bo.token).size(), 1u);
+    }
+    for (const char* file : {"identity.sqlite", "social.sqlite"}) {
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + file)) << file;
+        size_t kept = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            kept += entry.path().filename().string().rfind(std::string(file) + ".moved-", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(kept, 1u) << file;
+    }
+}
+
+// A folder file that can't be read refuses the start and is left as it was: nothing a phone
+// holds is given up.
+TEST_F(SharedAccountsTest, AnUnreadableDataFolderFileRefusesTheStartAndStaysAsItWas) {
+    for (const char* file : {"identity.sqlite", "social.sqlite"}) {
+        SCOPED_TRACE(file);
+        TempDir folder;
+        const std::string path = (folder / file).string();
+        std::ofstream(path) << "not a database, but somebody's accounts";
+        server::ServerSettings settings;
+        settings.port = 0;
+        settings.accessLog = "";
+        settings.store = store;
+        settings.signingKeyFile = keyFile;
+        std::string error;
+        EXPECT_FALSE(server::BrainvoyServer::Start(settings, folder.Path().string(), &error));
+        EXPECT_NE(error.find(file), std::string::npos) << error;
+        std::ifstream in(path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                  "not a database, but somebody's accounts");
     }
 }
 

@@ -31,7 +31,7 @@ class IdentityBackendTest : public ::testing::TestWithParam<std::string> {
                                  &error);
         ASSERT_TRUE(auth) << error;
         identity = store.empty() ? IdentityBackend::Open(dir.Path().string(), auth, &error)
-                                 : IdentityBackend::OpenShared(store, auth, &error);
+                                 : IdentityBackend::OpenShared(store, dir.Path().string(), auth, &error);
         ASSERT_TRUE(identity) << error;
     }
 

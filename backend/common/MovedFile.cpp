@@ -1,0 +1,26 @@
+#include "backend/common/MovedFile.h"
+
+#include <ctime>
+#include <filesystem>
+
+namespace bv::backend {
+
+bool SetAsideMovedFile(const std::string& file, std::string* error) {
+    const std::string suffix = ".moved-" + std::to_string(std::time(nullptr));
+    // The journal files first: the main file going last marks the move as done.
+    for (const char* part : {"-wal", "-shm", ""}) {
+        std::error_code ec;
+        const std::string from = file + part;
+        if (!std::filesystem::exists(from, ec))
+            continue;
+        std::filesystem::rename(from, file + suffix + part, ec);
+        if (ec && std::filesystem::exists(from)) {
+            if (error)
+                *error = file + " could not be set aside: " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace bv::backend
