@@ -3,13 +3,14 @@
 // to disk); results come back through MainThreadQueue. The session token of the signed-in user is
 // kept in sessionFile (mode 0600, written atomically) so the user is restored at the next start:
 // the constructor starts that restore, and when it succeeds the state-changed listeners run.
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "backend/auth/AuthBackend.h"
 #include "services/auth/AuthService.h"
+#include "services/auth/AuthState.h"
 #include "services/common/SerialWorker.h"
 
 namespace bv::services {
@@ -20,32 +21,26 @@ class InProcessAuthService : public AuthService {
     ~InProcessAuthService() override;  // finishes the backend calls under way; their results are dropped
 
     void CheckDependencies(std::function<void(int status)> done) override;
-    std::optional<AuthUser> CurrentUser() const override;
+    std::optional<AuthUser> CurrentUser() const override { return state_.User(); }
     void SignInAnonymously(AuthCallback done) override;
     void SignInWithCredential(const Credential& credential, AuthCallback done) override;
     void LinkWithCredential(const Credential& credential, AuthCallback done) override;
     void SignOut() override;
-    int AddStateChangedListener(std::function<void()> listener) override;
-    void RemoveStateChangedListener(int id) override;
+    int AddStateChangedListener(std::function<void()> listener) override {
+        return state_.AddListener(std::move(listener));
+    }
+    void RemoveStateChangedListener(int id) override { state_.RemoveListener(id); }
 
     // Blocks until the worker has run everything asked of it so far (tests, shutdown).
     void WaitIdle() { worker_.WaitIdle(); }
 
   private:
-    // Main-thread state, reached from posted work through a weak pointer.
-    struct State {
-        std::optional<AuthUser> user;
-        int generation = 0;  // bumped by SignOut: older sign-ins are cancelled
-        std::map<int, std::function<void()>> listeners;
-        int nextListenerId = 1;
-        void NotifyChanged();
-    };
     using BackendCall = std::function<backend::AuthResult(backend::AuthBackend&, const std::string& session)>;
     void Run(BackendCall call, bool signIn, AuthCallback done);
 
     std::shared_ptr<backend::AuthBackend> backend_;
     std::string sessionFile_;
-    std::shared_ptr<State> state_;
+    AuthState state_;
     std::string workerSession_;  // worker thread only
     SerialWorker worker_;        // last: joined first
 };

@@ -5,18 +5,12 @@
 
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "services/common/Deliver.h"
 #include "services/common/SecretFile.h"
 
 namespace bv::services {
 
 using nlohmann::json;
-
-void NetworkAuthService::State::NotifyChanged() {
-    auto copy = listeners;
-    for (auto& [id, listener] : copy)
-        if (listeners.count(id))
-            listener();
-}
 
 std::optional<AuthUser> NetworkAuthService::ParseUser(const std::string& text) {
     json body = json::parse(text, nullptr, false);
@@ -40,14 +34,12 @@ std::optional<AuthUser> NetworkAuthService::ParseUser(const std::string& text) {
 NetworkAuthService::NetworkAuthService(std::shared_ptr<ServerConnection> connection, std::string sessionFile)
     : connection_(std::move(connection)),
       sessionFile_(std::move(sessionFile)),
-      state_(std::make_shared<State>()),
       worker_(std::make_shared<Worker>()) {
-    std::weak_ptr<State> weak = state_;
     auto worker = worker_;
     // Raw in what runs on the worker: the connection outlives its worker's callbacks.
     ServerConnection* connection_ptr = connection_.get();
     std::string file = sessionFile_;
-    connection_->Post([weak, worker, connection_ptr, file] {
+    connection_->Post([restore = state_.Restore(), worker, connection_ptr, file] {
         auto finish = [worker] {
             worker->restoring = false;
             for (auto& f : worker->afterRestore)
@@ -59,17 +51,11 @@ NetworkAuthService::NetworkAuthService(std::shared_ptr<ServerConnection> connect
             return finish();
         connection_ptr->Request(
             "GET", "/auth/v1/user", "",
-            [weak, finish, connection_ptr, file, token](const ServerReply& reply) {
+            [restore, finish, connection_ptr, file, token](const ServerReply& reply) {
                 auto user = reply.Ok() ? ParseUser(reply.body) : std::nullopt;
                 if (user) {
                     connection_ptr->SetToken(token);
-                    MainThreadQueue::Instance().Post([weak, user] {
-                        auto state = weak.lock();
-                        if (!state || state->user || state->generation != 0)
-                            return;
-                        state->user = user;
-                        state->NotifyChanged();
-                    });
+                    restore(*user);
                 } else if (reply.status == 401) {
                     Log::Info("The stored session was not accepted: " + reply.error);
                     SecretFile::Remove(file);
@@ -95,12 +81,7 @@ NetworkAuthService::~NetworkAuthService() {
 
 void NetworkAuthService::CheckDependencies(std::function<void(int status)> done) {
     auto worker = worker_;
-    auto post = [done] {
-        MainThreadQueue::Instance().Post([done] {
-            if (done)
-                done(0);
-        });
-    };
+    auto post = [done] { Deliver(done, 0); };
     connection_->Post([worker, post] {
         if (worker->restoring)
             worker->afterRestore.push_back(post);
@@ -109,56 +90,27 @@ void NetworkAuthService::CheckDependencies(std::function<void(int status)> done)
     });
 }
 
-std::optional<AuthUser> NetworkAuthService::CurrentUser() const {
-    return state_->user;
-}
-
 void NetworkAuthService::Call(const std::string& op, std::string body, bool signIn, AuthCallback done) {
-    std::weak_ptr<State> weak = state_;
-    int generation = state_->generation;
     ServerConnection* connection = connection_.get();
     std::string file = sessionFile_;
-    connection_->Request("POST", "/auth/v1/" + op, std::move(body), [=](const ServerReply& reply) {
-        auto user = reply.Ok() ? ParseUser(reply.body) : std::nullopt;
-        std::string error = reply.Ok() && !user ? "The server sent a malformed user" : reply.error;
-        if (user && signIn) {
-            json answer = json::parse(reply.body, nullptr, false);
-            std::string token = answer.value("token", "");
-            std::string previous = connection->Token();
-            // The previous session of this device ends with the new sign-in.
-            if (!previous.empty() && previous != token)
-                connection->Request("POST", "/auth/v1/signOut", "", {}, previous);
-            connection->SetToken(token);
-            if (!SecretFile::Write(file, token))
-                Log::Error("The sign-in could not be kept for the next start");
-        }
-        MainThreadQueue::Instance().Post([weak, generation, signIn, user, error, done] {
-            auto state = weak.lock();
-            if (!state)
-                return;
-            if (state->generation != generation) {
-                if (done)
-                    done(std::nullopt, AuthError{"The operation was canceled by a sign-out.", true});
-                return;
-            }
-            if (!user) {
-                if (done)
-                    done(std::nullopt, AuthError{error, false});
-                return;
-            }
-            if (!signIn && (!state->user || state->user->uid != user->uid)) {
-                if (done)
-                    done(user, std::nullopt);
-                return;
-            }
-            bool changed = signIn && (!state->user || state->user->uid != user->uid);
-            state->user = user;
-            if (changed)
-                state->NotifyChanged();
-            if (done)
-                done(user, std::nullopt);
-        });
-    });
+    connection_->Request("POST", "/auth/v1/" + op, std::move(body),
+                         [connection, file, signIn,
+                          answer = state_.Expect(signIn, std::move(done))](const ServerReply& reply) {
+                             auto user = reply.Ok() ? ParseUser(reply.body) : std::nullopt;
+                             if (user && signIn) {
+                                 json response = json::parse(reply.body, nullptr, false);
+                                 std::string token = response.value("token", "");
+                                 std::string previous = connection->Token();
+                                 // The previous session of this device ends with the new sign-in.
+                                 if (!previous.empty() && previous != token)
+                                     connection->Request("POST", "/auth/v1/signOut", "", {}, previous);
+                                 connection->SetToken(token);
+                                 if (!SecretFile::Write(file, token))
+                                     Log::Error("The sign-in could not be kept for the next start");
+                             }
+                             answer(user,
+                                    reply.Ok() && !user ? "The server sent a malformed user" : reply.error);
+                         });
 }
 
 void NetworkAuthService::SignInAnonymously(AuthCallback done) {
@@ -171,7 +123,7 @@ void NetworkAuthService::SignInWithCredential(const Credential& credential, Auth
 }
 
 void NetworkAuthService::LinkWithCredential(const Credential& credential, AuthCallback done) {
-    if (!state_->user) {
+    if (!state_.User()) {
         MainThreadQueue::Instance().Post([done] {
             if (done)
                 done(std::nullopt, AuthError{"No user is signed in", false});
@@ -183,9 +135,7 @@ void NetworkAuthService::LinkWithCredential(const Credential& credential, AuthCa
 }
 
 void NetworkAuthService::SignOut() {
-    ++state_->generation;
-    bool hadUser = state_->user.has_value();
-    state_->user.reset();
+    state_.SignOut();
     signedOut_ = true;
     ServerConnection* connection = connection_.get();
     std::string file = sessionFile_;
@@ -196,23 +146,6 @@ void NetworkAuthService::SignOut() {
         connection->SetToken("");
         SecretFile::Remove(file);
     });
-    if (hadUser) {
-        std::weak_ptr<State> weak = state_;
-        MainThreadQueue::Instance().Post([weak] {
-            if (auto state = weak.lock())
-                state->NotifyChanged();
-        });
-    }
-}
-
-int NetworkAuthService::AddStateChangedListener(std::function<void()> listener) {
-    int id = state_->nextListenerId++;
-    state_->listeners.emplace(id, std::move(listener));
-    return id;
-}
-
-void NetworkAuthService::RemoveStateChangedListener(int id) {
-    state_->listeners.erase(id);
 }
 
 }  // namespace bv::services

@@ -6,13 +6,14 @@
 // next start. CheckDependencies answers once the restore has ended either way. A sign-out holds
 // even when the service is destroyed right after it.
 // Main thread only; the network work runs on the connection's worker.
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/auth/AuthService.h"
+#include "services/auth/AuthState.h"
 #include "services/net/ServerConnection.h"
 
 namespace bv::services {
@@ -23,25 +24,20 @@ class NetworkAuthService : public AuthService {
     ~NetworkAuthService() override;
 
     void CheckDependencies(std::function<void(int status)> done) override;
-    std::optional<AuthUser> CurrentUser() const override;
+    std::optional<AuthUser> CurrentUser() const override { return state_.User(); }
     void SignInAnonymously(AuthCallback done) override;
     void SignInWithCredential(const Credential& credential, AuthCallback done) override;
     void LinkWithCredential(const Credential& credential, AuthCallback done) override;
     void SignOut() override;
-    int AddStateChangedListener(std::function<void()> listener) override;
-    void RemoveStateChangedListener(int id) override;
+    int AddStateChangedListener(std::function<void()> listener) override {
+        return state_.AddListener(std::move(listener));
+    }
+    void RemoveStateChangedListener(int id) override { state_.RemoveListener(id); }
 
     // {"uid", "displayName", ...} as the server writes a user; nullopt when it is not one.
     static std::optional<AuthUser> ParseUser(const std::string& json);
 
   private:
-    struct State {
-        std::optional<AuthUser> user;
-        int generation = 0;
-        std::map<int, std::function<void()>> listeners;
-        int nextListenerId = 1;
-        void NotifyChanged();
-    };
     // Worker-side: the restore's progress and who waits for it.
     struct Worker {
         bool restoring = true;
@@ -51,7 +47,7 @@ class NetworkAuthService : public AuthService {
 
     std::shared_ptr<ServerConnection> connection_;
     std::string sessionFile_;
-    std::shared_ptr<State> state_;
+    AuthState state_;
     std::shared_ptr<Worker> worker_;
     bool signedOut_ = false;  // a sign-out was posted to the worker
 };

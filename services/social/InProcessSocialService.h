@@ -19,10 +19,9 @@
 #include <string>
 
 #include "backend/social/SocialBackend.h"
-#include "services/common/AccountChooser.h"
 #include "services/common/SerialWorker.h"
-#include "services/social/AppRequestDialog.h"
 #include "services/social/SocialService.h"
+#include "services/social/SocialSession.h"
 
 namespace bv::services {
 
@@ -31,11 +30,11 @@ class InProcessSocialService : public SocialService {
     InProcessSocialService(std::shared_ptr<backend::SocialBackend> backend, std::string tokenFile);
     ~InProcessSocialService() override;  // open dialogs close; their results are dropped
 
-    bool IsInitialized() const override { return state_->initialized; }
+    bool IsInitialized() const override { return session_.Initialized(); }
     void Init(std::function<void()> onInitComplete) override;
     void ActivateApp() override;
-    bool IsLoggedIn() const override;
-    std::optional<AccessToken> CurrentAccessToken() const override { return state_->token; }
+    bool IsLoggedIn() const override { return session_.LoggedIn(); }
+    std::optional<AccessToken> CurrentAccessToken() const override { return session_.Token(); }
     void GetLoginStatus(LoginCallback done) override;
     void LogInWithReadPermissions(const std::vector<std::string>& permissions, LoginCallback done) override;
     void Graph(const std::string& query, SocialCallback done) override;
@@ -46,19 +45,12 @@ class InProcessSocialService : public SocialService {
     void WaitIdle() { worker_.WaitIdle(); }
 
   private:
-    struct State {
-        bool initialized = false;
-        std::optional<AccessToken> token;
-        Ref<AppRequestDialog> requestDialog;
-    };
-    void Login(const std::string& accountId, const std::vector<std::string>& permissions, LoginCallback done);
     void NewAccount(AccountChooser::NewAccountReply reply);
 
     std::shared_ptr<backend::SocialBackend> backend_;
     std::string tokenFile_;
-    std::shared_ptr<State> state_;
     int localHost_ = 0;
-    AccountChooser chooser_;
+    SocialSession session_;
     SerialWorker worker_;  // last: joined first
 };
 

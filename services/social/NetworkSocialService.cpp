@@ -1,13 +1,8 @@
 #include "services/social/NetworkSocialService.h"
 
-#include <algorithm>
-#include <chrono>
-
 #include <nlohmann/json.hpp>
 
-#include "engine/Engine.h"
 #include "engine/Log.h"
-#include "engine/MainThreadQueue.h"
 #include "engine/Settings.h"
 #include "services/common/AccountBook.h"
 #include "services/common/Deliver.h"
@@ -19,12 +14,6 @@ using nlohmann::json;
 
 namespace {
 
-int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 json Body(const ServerReply& reply) {
     json body = json::parse(reply.body, nullptr, false);
     return body.is_object() ? body : json::object();
@@ -35,20 +24,12 @@ json Body(const ServerReply& reply) {
 NetworkSocialService::NetworkSocialService(std::shared_ptr<ServerConnection> connection, std::string bookFile)
     : connection_(std::move(connection)),
       bookFile_(std::move(bookFile)),
-      state_(std::make_shared<State>()),
       graph_(connection_, Settings::SocialGraphHost.Get(), "/social/v1/graph/"),
-      chooser_(
-          "Social", "Log in to continue to Brainvoy",
+      session_(
           [connection = connection_.get()](std::function<void()> work) { connection->Post(std::move(work)); },
           [this](AccountChooser::NewAccountReply reply) { NewAccount(std::move(reply)); }) {}
 
-NetworkSocialService::~NetworkSocialService() {
-    auto state = std::move(state_);
-    if (AppRequestDialog* dialog = state->requestDialog.Get(); dialog && Engine::HasCurrent())
-        Engine::Current().Destroy(*dialog->GetNode());
-}
-
-void NetworkSocialService::CheckKeptToken(std::function<void(std::optional<AccessToken>)> done) {
+void NetworkSocialService::CheckKeptToken(SocialSession::KeptToken done) {
     ServerConnection* connection = connection_.get();
     std::string file = bookFile_;
     connection->Post([connection, file, done = std::move(done)] {
@@ -77,89 +58,42 @@ void NetworkSocialService::CheckKeptToken(std::function<void(std::optional<Acces
 }
 
 void NetworkSocialService::Init(std::function<void()> onInitComplete) {
-    std::weak_ptr<State> weak = state_;
-    CheckKeptToken([weak, onInitComplete](std::optional<AccessToken> token) {
-        MainThreadQueue::Instance().Post([weak, token, onInitComplete] {
-            auto state = weak.lock();
-            if (!state)
-                return;
-            state->initialized = true;
-            if (token && !state->token)
-                state->token = token;
-            if (onInitComplete)
-                onInitComplete();
-        });
-    });
+    CheckKeptToken(session_.Init(std::move(onInitComplete)));
 }
 
 void NetworkSocialService::ActivateApp() {
     Log::Info("Social network: app activated");
 }
 
-bool NetworkSocialService::IsLoggedIn() const {
-    return state_->token && state_->token->expirationTime > NowSeconds();
-}
-
 void NetworkSocialService::GetLoginStatus(LoginCallback done) {
-    std::weak_ptr<State> weak = state_;
-    CheckKeptToken([weak, done](std::optional<AccessToken> token) {
-        MainThreadQueue::Instance().Post([weak, token, done] {
-            auto state = weak.lock();
-            if (!state)
-                return;
-            LoginResult result;
-            if (token) {
-                result = LoggedInResult(*token);
-                state->token = token;
-            } else {
-                // Not an error: nobody is logged in on this device, so the caller asks interactively.
-                result.failed = true;
-                result.rawResult = "{}";
-            }
-            if (done)
-                done(result);
-        });
-    });
+    CheckKeptToken(session_.LoginStatus(std::move(done)));
 }
 
 void NetworkSocialService::LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                                     LoginCallback done) {
-    chooser_.Open([file = bookFile_] { return AccountChooser::OfBook(AccountBook::Read(file)); },
-                  [this, permissions, done](const AccountChoice& choice) {
-                      if (choice.kind != AccountChoice::Kind::Continued)
-                          return Deliver(done, ChooserLoginResult(choice));
-                      Login(choice.account.id, permissions, done);
-                  });
+    session_.LogIn([file = bookFile_] { return AccountChooser::OfBook(AccountBook::Read(file)); },
+                   [this, permissions](const std::string& accountId, SocialSession::LoginReply reply) {
+                       Login(accountId, permissions, std::move(reply));
+                   },
+                   std::move(done));
 }
 
 void NetworkSocialService::Login(const std::string& accountId, const std::vector<std::string>& permissions,
-                                 LoginCallback done) {
-    std::weak_ptr<State> weak = state_;
+                                 SocialSession::LoginReply reply) {
     ServerConnection* connection = connection_.get();
     std::string file = bookFile_;
-    connection->Post([connection, weak, file, accountId, permissions, done = std::move(done)]() mutable {
+    connection->Post([connection, file, accountId, permissions, reply = std::move(reply)] {
         AccountBook book = AccountBook::Read(file);
         const AccountBook::Account* account = book.Find(accountId);
-        auto finish = [weak, done](LoginResult result) {
-            MainThreadQueue::Instance().Post([weak, result, done] {
-                auto state = weak.lock();
-                if (!state)
-                    return;
-                if (result.accessToken)
-                    state->token = result.accessToken;
-                if (done)
-                    done(result);
-            });
-        };
         if (!account)
-            return finish(FailedSocialResult<LoginResult>("No such account."));
+            return reply(FailedSocialResult<LoginResult>("No such account."));
         json body = {{"login_key", account->secret}, {"permissions", permissions}};
         connection->Request(
-            "POST", "/social/v1/login", body.dump(), [file, accountId, finish](const ServerReply& reply) {
-                json answer = Body(reply);
-                if (!reply.Ok() || !answer.contains("access_token") || !answer["access_token"].is_string())
-                    return finish(FailedSocialResult<LoginResult>(
-                        reply.Ok() ? "The server sent a malformed login" : reply.error));
+            "POST", "/social/v1/login", body.dump(), [file, accountId, reply](const ServerReply& answered) {
+                json answer = Body(answered);
+                if (!answered.Ok() || !answer.contains("access_token") || !answer["access_token"].is_string())
+                    return reply(FailedSocialResult<LoginResult>(
+                        answered.Ok() ? "The server sent a malformed login" : answered.error));
                 AccessToken token{answer["access_token"],
                                   answer.value("user_id", ""),
                                   answer.value("expires_at", int64_t{0}),
@@ -174,7 +108,7 @@ void NetworkSocialService::Login(const std::string& accountId, const std::vector
                 book.token = token.tokenString;
                 if (!book.Write(file))
                     Log::Error("The social network login could not be kept for the next start");
-                finish(LoggedInResult(token));
+                reply(LoggedInResult(token));
             });
     });
 }
@@ -201,7 +135,6 @@ void NetworkSocialService::NewAccount(AccountChooser::NewAccountReply reply) {
 }
 
 void NetworkSocialService::Graph(const std::string& query, SocialCallback done) {
-    std::string token = state_->token ? state_->token->tokenString : "";
     std::string path = query;
     while (!path.empty() && path.front() == '/')
         path.erase(0, 1);
@@ -212,99 +145,55 @@ void NetworkSocialService::Graph(const std::string& query, SocialCallback done) 
                 return Deliver(done, FailedSocialResult<SocialResult>(reply.error));
             Deliver(done, GraphResult(static_cast<int>(reply.status), reply.body));
         },
-        token);
+        session_.TokenString());
 }
 
 void NetworkSocialService::AppRequest(const AppRequestParams& params, SocialCallback done) {
-    if (!IsLoggedIn()) {
-        Deliver(std::move(done), FailedSocialResult<SocialResult>("The user is not logged in."));
-        return;
-    }
-    if (state_->requestDialog || !Engine::HasCurrent()) {
-        Deliver(std::move(done), FailedSocialResult<SocialResult>(state_->requestDialog
-                                                                      ? "An app request is already open."
-                                                                      : "There is no screen to show it on."));
-        return;
-    }
-    std::string token = state_->token->tokenString;
-    std::string filter = params.filters.empty() || !params.to.empty() ? "" : params.filters.front();
-    std::weak_ptr<State> weak = state_;
-    connection_->Request(
-        "POST", "/social/v1/requestCandidates", json{{"filter", filter}}.dump(),
-        [this, weak, params, token, done](const ServerReply& reply) {
-            json answer = Body(reply);
-            std::vector<backend::SocialAccount> candidates;
-            if (answer.contains("data") && answer["data"].is_array())
-                for (const auto& c : answer["data"])
-                    if (c.is_object() && c.contains("id") && c["id"].is_string())
-                        candidates.push_back({c["id"], c.value("name", ""), c.value("first_name", ""),
-                                              c.value("plays", true)});
-            std::erase_if(candidates, [&params](const backend::SocialAccount& account) {
-                auto listed = [&account](const std::vector<std::string>& ids) {
-                    return std::find(ids.begin(), ids.end(), account.id) != ids.end();
-                };
-                return listed(params.excludeIds) || (!params.to.empty() && !listed(params.to));
-            });
-            std::string error = reply.Ok() ? "" : reply.error;
-            MainThreadQueue::Instance().Post([this, weak, params, token, candidates, error, done]() mutable {
-                auto state = weak.lock();
-                if (!state)
-                    return;
-                if (!error.empty() || !Engine::HasCurrent() || state->requestDialog)
-                    return Deliver(done, FailedSocialResult<SocialResult>(
-                                             error.empty() ? "The dialog could not open." : error));
-                ShowRequestDialog(params, token, std::move(candidates), std::move(done));
-            });
-        },
-        token);
-}
-
-void NetworkSocialService::ShowRequestDialog(const AppRequestParams& params, const std::string& token,
-                                             std::vector<backend::SocialAccount> candidates,
-                                             SocialCallback done) {
-    std::weak_ptr<State> weak = state_;
-    AppRequestDialogSpec design;
-    design.title = params.title;
-    design.message = params.message;
-    design.candidates = std::move(candidates);
-    design.chosen = params.to;
-    design.maxRecipients = params.maxRecipients.value_or(0);
-    auto shared = std::make_shared<SocialCallback>(std::move(done));
-    design.onCancel = [weak, shared] {
-        if (auto state = weak.lock()) {
-            state->requestDialog.Reset();
-            Deliver(std::move(*shared), CancelledSocialResult<SocialResult>());
-        }
-    };
     ServerConnection* connection = connection_.get();
-    design.onSend = [connection, weak, shared, params, token](const std::vector<std::string>& to) {
-        auto state = weak.lock();
-        if (!state)
-            return;
-        state->requestDialog.Reset();
-        json body = {{"message", params.message}, {"title", params.title}, {"data", params.data}, {"to", to}};
-        connection->Request(
-            "POST", "/social/v1/appRequests", body.dump(),
-            [shared](const ServerReply& reply) {
-                json answer = Body(reply);
-                if (!reply.Ok() || !answer.contains("request") || !answer["request"].is_string())
-                    return Deliver(std::move(*shared),
-                                   FailedSocialResult<SocialResult>(
-                                       reply.Ok() ? "The server sent a malformed answer" : reply.error));
-                std::vector<std::string> sentTo;
-                if (answer.contains("to") && answer["to"].is_array())
-                    for (const auto& id : answer["to"])
-                        if (id.is_string())
-                            sentTo.push_back(id.get<std::string>());
-                Deliver(std::move(*shared), AppRequestSent(answer["request"], sentTo));
-            },
-            token);
-    };
-    state_->requestDialog = AppRequestDialog::Show(std::move(design));
+    session_.AppRequest(
+        params,
+        [connection](const std::string& token, const std::string& filter,
+                     SocialSession::CandidatesReply reply) {
+            connection->Request(
+                "POST", "/social/v1/requestCandidates", json{{"filter", filter}}.dump(),
+                [reply](const ServerReply& answered) {
+                    json answer = Body(answered);
+                    std::vector<backend::SocialAccount> candidates;
+                    if (answer.contains("data") && answer["data"].is_array())
+                        for (const auto& c : answer["data"])
+                            if (c.is_object() && c.contains("id") && c["id"].is_string())
+                                candidates.push_back({c["id"], c.value("name", ""), c.value("first_name", ""),
+                                                      c.value("plays", true)});
+                    reply(std::move(candidates),
+                          answered.Ok() ? backend::Status::Ok() : backend::Status::Error(answered.error));
+                },
+                token);
+        },
+        [connection](const AppRequestParams& params, const std::string& token,
+                     const std::vector<std::string>& to, SocialSession::SocialReply reply) {
+            json body = {
+                {"message", params.message}, {"title", params.title}, {"data", params.data}, {"to", to}};
+            connection->Request(
+                "POST", "/social/v1/appRequests", body.dump(),
+                [reply](const ServerReply& answered) {
+                    json answer = Body(answered);
+                    if (!answered.Ok() || !answer.contains("request") || !answer["request"].is_string())
+                        return reply(FailedSocialResult<SocialResult>(
+                            answered.Ok() ? "The server sent a malformed answer" : answered.error));
+                    std::vector<std::string> sentTo;
+                    if (answer.contains("to") && answer["to"].is_array())
+                        for (const auto& id : answer["to"])
+                            if (id.is_string())
+                                sentTo.push_back(id.get<std::string>());
+                    reply(AppRequestSent(answer["request"], sentTo));
+                },
+                token);
+        },
+        std::move(done));
 }
 
 void NetworkSocialService::LogOut() {
-    state_->token.reset();
+    session_.LogOut();
     std::string file = bookFile_;
     connection_->Post([file] {
         AccountBook book = AccountBook::Read(file);

@@ -18,24 +18,23 @@
 #include <memory>
 #include <string>
 
-#include "services/common/AccountChooser.h"
 #include "services/net/LocalHostForward.h"
 #include "services/net/ServerConnection.h"
-#include "services/social/AppRequestDialog.h"
 #include "services/social/SocialService.h"
+#include "services/social/SocialSession.h"
 
 namespace bv::services {
 
 class NetworkSocialService : public SocialService {
   public:
     NetworkSocialService(std::shared_ptr<ServerConnection> connection, std::string bookFile);
-    ~NetworkSocialService() override;  // open dialogs close; their results are dropped
+    ~NetworkSocialService() override = default;  // open dialogs close; their results are dropped
 
-    bool IsInitialized() const override { return state_->initialized; }
+    bool IsInitialized() const override { return session_.Initialized(); }
     void Init(std::function<void()> onInitComplete) override;
     void ActivateApp() override;
-    bool IsLoggedIn() const override;
-    std::optional<AccessToken> CurrentAccessToken() const override { return state_->token; }
+    bool IsLoggedIn() const override { return session_.LoggedIn(); }
+    std::optional<AccessToken> CurrentAccessToken() const override { return session_.Token(); }
     void GetLoginStatus(LoginCallback done) override;
     void LogInWithReadPermissions(const std::vector<std::string>& permissions, LoginCallback done) override;
     void Graph(const std::string& query, SocialCallback done) override;
@@ -43,24 +42,16 @@ class NetworkSocialService : public SocialService {
     void LogOut() override;
 
   private:
-    struct State {
-        bool initialized = false;
-        std::optional<AccessToken> token;
-        Ref<AppRequestDialog> requestDialog;
-    };
-    // On the worker: the kept token as the server sees it (nullopt when none is kept or the server
-    // refuses it).
-    void CheckKeptToken(std::function<void(std::optional<AccessToken>)> done);
-    void Login(const std::string& accountId, const std::vector<std::string>& permissions, LoginCallback done);
+    // On the worker: the kept token as the server sees it (a token it refuses is forgotten).
+    void CheckKeptToken(SocialSession::KeptToken done);
+    void Login(const std::string& accountId, const std::vector<std::string>& permissions,
+               SocialSession::LoginReply reply);
     void NewAccount(AccountChooser::NewAccountReply reply);
-    void ShowRequestDialog(const AppRequestParams& params, const std::string& token,
-                           std::vector<backend::SocialAccount> candidates, SocialCallback done);
 
     std::shared_ptr<ServerConnection> connection_;
     std::string bookFile_;
-    std::shared_ptr<State> state_;
     LocalHostForward graph_;
-    AccountChooser chooser_;
+    SocialSession session_;
 };
 
 }  // namespace bv::services
