@@ -30,33 +30,34 @@ const std::optional<AuthUser>& AuthState::User() const {
 AuthState::Answer AuthState::Expect(bool signIn, AuthCallback done) {
     std::weak_ptr<Inner> weak = inner_;
     int generation = inner_->generation;
-    return [weak, generation, signIn, done = std::move(done)](std::optional<AuthUser> user, std::string error) {
-        MainThreadQueue::Instance().Post([weak, generation, signIn, user = std::move(user),
-                                          error = std::move(error), done] {
-            auto inner = weak.lock();
-            if (!inner)
-                return;
-            if (inner->generation != generation) {
-                if (done)
-                    done(std::nullopt, AuthError{"The operation was canceled by a sign-out.", true});
-                return;
-            }
-            if (!user) {
-                if (done)
-                    done(std::nullopt, AuthError{error, false});
-                return;
-            }
-            bool current = inner->user && inner->user->uid == user->uid;
-            // A link of a user who is no longer the current one changes nothing here.
-            if (signIn || current) {
-                inner->user = user;
-                if (signIn && !current)
-                    inner->NotifyChanged();
-            }
-            if (done)
-                done(user, std::nullopt);
-        });
-    };
+    return
+        [weak, generation, signIn, done = std::move(done)](std::optional<AuthUser> user, std::string error) {
+            MainThreadQueue::Instance().Post(
+                [weak, generation, signIn, user = std::move(user), error = std::move(error), done] {
+                    auto inner = weak.lock();
+                    if (!inner)
+                        return;
+                    if (inner->generation != generation) {
+                        if (done)
+                            done(std::nullopt, AuthError{"The operation was canceled by a sign-out.", true});
+                        return;
+                    }
+                    if (!user) {
+                        if (done)
+                            done(std::nullopt, AuthError{error, false});
+                        return;
+                    }
+                    bool current = inner->user && inner->user->uid == user->uid;
+                    // A link of a user who is no longer the current one changes nothing here.
+                    if (signIn || current) {
+                        inner->user = user;
+                        if (signIn && !current)
+                            inner->NotifyChanged();
+                    }
+                    if (done)
+                        done(user, std::nullopt);
+                });
+        };
 }
 
 std::function<void(AuthUser user)> AuthState::Restore() {

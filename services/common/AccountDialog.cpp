@@ -1,7 +1,5 @@
 #include "services/common/AccountDialog.h"
 
-#include <cassert>
-
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/UiComponents.h"
@@ -18,33 +16,22 @@ constexpr Vec2 kBottom{0.5f, 1};
 }  // namespace
 
 Ref<AccountDialog> AccountDialog::Show(AccountDialogSpec design) {
-    assert(Engine::HasCurrent());
-    Node& root = *Engine::Current().PersistentRoot().CreateChild(design.prefix + "Dialog");
-    root.transform.Stretch();
-    auto* dialog = root.Add<AccountDialog>();
+    auto* dialog = Open<AccountDialog>(design.prefix + "Dialog");
     dialog->spec_ = std::move(design);
     dialog->Build();
     return dialog;
 }
 
 void AccountDialog::Build() {
-    Node& root = *GetNode();
     const std::string& p = spec_.prefix;
-    ui::Cover(root, p + "Shade", ui::kShade);
-    Node& panel = ui::Panel(root, p + "Panel", {0.5f, 0.5f}, {0, 0}, {920, 1400}, ui::kPanel);
+    Node& panel = Frame(p);
     ui::Label(panel, p + "Title", kTop, {0, 90}, {820, 100}, spec_.title, 52).bold = true;
 
     Node& field = ui::Panel(panel, p + "AccountField", kTop, {0, 220}, {820, 100}, Color::Rgb(0xFFFFFF), 12);
     nameField_ = &ui::Label(field, p + "AccountName", {0.5f, 0.5f}, {0, 0}, {780, 90}, "", 42);
     nameField_->align = Text::Align::Left;
 
-    Node& list = ui::Box(panel, p + "Accounts", kTop, {0, 300 + 350}, {820, 700});
-    auto* scroll = list.Add<ScrollView>();
-    list_ = list.CreateChild(p + "AccountsContent");
-    list_->transform.anchorMin = list_->transform.anchorMax = {0.5f, 1};  // the top of the list
-    list_->transform.pivot = {0.5f, 1};
-    list_->transform.sizeDelta = {820, 0};
-    scroll->content = list_;
+    list_ = &ui::ScrollList(panel, p + "Accounts", kTop, {0, 300 + 350}, {820, 700});
     for (size_t i = 0; i < spec_.accounts.size(); ++i)
         AddRow(i);
 
@@ -56,11 +43,13 @@ void AccountDialog::Build() {
         },
         ui::kMuted);
     message_ = &ui::Label(panel, p + "Message", kBottom, {0, -240}, {820, 60}, "", 32, Color::Rgb(0xC0392B));
-    ui::MakeButton(
-        panel, p + "Cancel", kBottom, {-215, -110}, {390, 120}, "Cancel", "OnCancel",
-        [this] { Close(false); }, Color::Rgb(0x8A94A6));
-    ui::MakeButton(panel, p + "Continue", kBottom, {215, -110}, {390, 120}, "Continue", "OnContinue",
-                   [this] { Close(true); });
+    AddFoot(panel, p, "Continue", [this] {
+        if (selected_ >= 0)
+            End([this] {
+                if (spec_.onContinue)
+                    spec_.onContinue(spec_.accounts[selected_]);
+            });
+    });
     Select(spec_.selected);
 }
 
@@ -97,24 +86,7 @@ void AccountDialog::ShowMessage(const std::string& text) {
     message_->text = text;
 }
 
-void AccountDialog::Close(bool continued) {
-    if (closed_ || (continued && selected_ < 0))
-        return;
-    closed_ = true;
-    if (continued) {
-        if (spec_.onContinue)
-            spec_.onContinue(spec_.accounts[selected_]);
-    } else if (spec_.onCancel) {
-        spec_.onCancel();
-    }
-    if (Engine::HasCurrent() && GetNode()->Alive())
-        Engine::Current().Destroy(*GetNode());
-}
-
-void AccountDialog::OnDestroy() {
-    if (closed_)
-        return;
-    closed_ = true;
+void AccountDialog::Canceled() {
     if (spec_.onCancel)
         spec_.onCancel();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The small account chooser that the embedded sign-in providers show in the game: a title, the
 // chosen account's name in an entry field, one button per existing account, a "New account"
-// button, and Continue / Cancel. It sits on top of everything (a child of the persistent root,
-// drawn after the scene) and survives scene loads.
+// button, and Continue / Cancel. It sits on top of everything and survives scene loads
+// (ServiceDialog).
 //
 // Node names, for scripts and tests, with <P> the prefix given ("Identity", "Social"):
 //   <P>Dialog (root), <P>Title, <P>AccountName (the entry field's text), <P>Account0, <P>Account1 ...
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
 #include "engine/Object.h"
+#include "services/common/ServiceDialog.h"
 
 namespace bv {
 class Node;
@@ -41,7 +41,7 @@ struct AccountDialogSpec {
     std::function<void()> onCancel;
 };
 
-class AccountDialog : public Behaviour {
+class AccountDialog : public ServiceDialog {
   public:
     // Builds the dialog under the current engine's persistent root. Needs a current Engine.
     static Ref<AccountDialog> Show(AccountDialogSpec design);
@@ -52,16 +52,13 @@ class AccountDialog : public Behaviour {
     void ShowMessage(const std::string& text);
     int Selected() const { return selected_; }
 
-    void OnDestroy() override;
-
   private:
     void Build();
     void AddRow(size_t index);
-    void Close(bool continued);
+    void Canceled() override;
 
     AccountDialogSpec spec_;
     int selected_ = -1;
-    bool closed_ = false;
     Node* list_ = nullptr;
     Text* nameField_ = nullptr;
     Text* message_ = nullptr;

@@ -43,6 +43,17 @@ Text& Label(Node& parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec
     return *label;
 }
 
+Node& ScrollList(Node& parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size) {
+    Node& list = Box(parent, name, anchor, offset, size);
+    auto* scroll = list.Add<ScrollView>();
+    Node& content = *list.CreateChild(name + "Content");
+    content.transform.anchorMin = content.transform.anchorMax = {0.5f, 1};  // the top of the list
+    content.transform.pivot = {0.5f, 1};
+    content.transform.sizeDelta = {size.x, 0};
+    scroll->content = &content;
+    return content;
+}
+
 Button& MakeButton(Node& parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
                    const std::string& label, const std::string& handler, std::function<void()> onClick,
                    Color color) {

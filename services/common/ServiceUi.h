@@ -30,6 +30,9 @@ Node& Panel(Node& parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec
             float cornerRadius = 24);
 Text& Label(Node& parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
             const std::string& text, int fontSize, Color color = kInk);
+// A scrolling list (a ScrollView) whose content, "<name>Content", hangs from the list's top; the
+// content is returned, its height 0 until rows are added.
+Node& ScrollList(Node& parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size);
 // A rounded button with a centred label (its Text is on the same node); `handler` is what the
 // button records (see Button).
 Button& MakeButton(Node& parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,

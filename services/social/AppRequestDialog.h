@@ -1,6 +1,6 @@
 #pragma once
 // The embedded social network's app request dialog: the title, the message, one toggle per
-// possible recipient, Send and Cancel. It sits on top of everything (a child of the persistent root).
+// possible recipient, Send and Cancel. It sits on top of everything (ServiceDialog).
 //
 // Node names: SocialRequestDialog (root), SocialRequestTitle, SocialRequestMessage,
 // SocialRequestFriend0, SocialRequestFriend1 ... (toggles, in list order), SocialRequestSend
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "backend/social/SocialTypes.h"
-#include "engine/Behaviour.h"
 #include "engine/Object.h"
+#include "services/common/ServiceDialog.h"
 
 namespace bv::services {
 
@@ -26,20 +26,19 @@ struct AppRequestDialogSpec {
     std::function<void()> onCancel;
 };
 
-class AppRequestDialog : public Behaviour {
+class AppRequestDialog : public ServiceDialog {
   public:
     static Ref<AppRequestDialog> Show(AppRequestDialogSpec design);
     void Toggle(int index);
-    void OnDestroy() override;
 
   private:
     void Build();
     void Refresh();
-    void Close(bool send);
+    void Send();
+    void Canceled() override;
 
     AppRequestDialogSpec spec_;
     std::vector<bool> chosen_;
-    bool closed_ = false;
 };
 
 }  // namespace bv::services

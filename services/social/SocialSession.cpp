@@ -29,8 +29,9 @@ struct SocialSession::Inner {
     std::optional<AccessToken> token;
     Ref<AppRequestDialog> requestDialog;
 
-    static void Show(const std::shared_ptr<Inner>& inner, const AppRequestParams& params, const std::string& token,
-                     std::vector<backend::SocialAccount> candidates, SendRequest send, SocialCallback done);
+    static void Show(const std::shared_ptr<Inner>& inner, const AppRequestParams& params,
+                     const std::string& token, std::vector<backend::SocialAccount> candidates,
+                     SendRequest send, SocialCallback done);
 };
 
 SocialSession::SocialSession(AccountChooser::Post post,
@@ -145,14 +146,15 @@ void SocialSession::AppRequest(const AppRequestParams& params, ReadCandidates re
                  return Listed(params.excludeIds, account.id) ||
                         (!params.to.empty() && !Listed(params.to, account.id));
              });
-             MainThreadQueue::Instance().Post([weak, params, token, send, status, candidates = std::move(candidates),
-                                               done]() mutable {
+             MainThreadQueue::Instance().Post([weak, params, token, send, status,
+                                               candidates = std::move(candidates), done]() mutable {
                  auto inner = weak.lock();
                  if (!inner)
                      return;
                  if (!status.ok || !Engine::HasCurrent() || inner->requestDialog)
-                     return Deliver(std::move(done), FailedSocialResult<SocialResult>(
-                                                         status.ok ? "The dialog could not open." : status.message));
+                     return Deliver(std::move(done),
+                                    FailedSocialResult<SocialResult>(status.ok ? "The dialog could not open."
+                                                                               : status.message));
                  Inner::Show(inner, params, token, std::move(candidates), std::move(send), std::move(done));
              });
          });
@@ -176,12 +178,14 @@ void SocialSession::Inner::Show(const std::shared_ptr<Inner>& inner, const AppRe
             Deliver(std::move(*shared), CancelledSocialResult<SocialResult>());
         }
     };
-    design.onSend = [weak, shared, params, token, send = std::move(send)](const std::vector<std::string>& to) {
+    design.onSend = [weak, shared, params, token,
+                     send = std::move(send)](const std::vector<std::string>& to) {
         auto inner = weak.lock();
         if (!inner)
             return;
         inner->requestDialog.Reset();
-        send(params, token, to, [shared](SocialResult result) { Deliver(std::move(*shared), std::move(result)); });
+        send(params, token, to,
+             [shared](SocialResult result) { Deliver(std::move(*shared), std::move(result)); });
     };
     inner->requestDialog = AppRequestDialog::Show(std::move(design));
 }

@@ -24,7 +24,8 @@ namespace bv::services {
 class SocialSession {
   public:
     // `post` runs work on the adapter's worker; `newAccount` makes an account for the chooser.
-    SocialSession(AccountChooser::Post post, std::function<void(AccountChooser::NewAccountReply reply)> newAccount);
+    SocialSession(AccountChooser::Post post,
+                  std::function<void(AccountChooser::NewAccountReply reply)> newAccount);
     ~SocialSession();  // an open app request dialog closes; its result is dropped
     SocialSession(const SocialSession&) = delete;
     SocialSession& operator=(const SocialSession&) = delete;
@@ -63,7 +64,8 @@ class SocialSession {
     // One app request dialog at a time, only when logged in and with a screen: it lists the
     // candidates read (without params.excludeIds, and only params.to when that is given); Send
     // sends, Cancel or a dialog destroyed another way gives a cancel.
-    void AppRequest(const AppRequestParams& params, ReadCandidates read, SendRequest send, SocialCallback done);
+    void AppRequest(const AppRequestParams& params, ReadCandidates read, SendRequest send,
+                    SocialCallback done);
 
   private:
     struct Inner;
