@@ -184,6 +184,13 @@ class FullScreenAd {
                     });
     }
 
+    // A load that only tells the ad's events (loaded, failedToLoad), as they stand when it ends.
+    template <class Events>
+    void StartLoad(Events& events) {
+        StartLoad([&events] { events.loaded ? events.loaded() : void(); },
+                  [&events](const std::string& e) { events.failedToLoad ? events.failedToLoad(e) : void(); });
+    }
+
     // Shows the promotion; `ended` runs once when the countdown reaches zero, `closed` once when
     // the overlay goes (AdClose, or destroyed by anything else).
     void StartShow(double seconds, bool closeAtStart, std::function<void()> opening,
@@ -246,10 +253,7 @@ class HouseInterstitial : public InterstitialAd, FullScreenAd {
   public:
     HouseInterstitial(std::shared_ptr<HouseAdsService::Core> core, std::string unitId)
         : FullScreenAd(std::move(core), std::move(unitId)) {}
-    void Load() override {
-        StartLoad([this] { events.loaded ? events.loaded() : void(); },
-                  [this](const std::string& e) { events.failedToLoad ? events.failedToLoad(e) : void(); });
-    }
+    void Load() override { StartLoad(events); }
     bool IsLoaded() const override { return loaded_; }
     void Show() override {
         if (!loaded_ || showing_) {
@@ -266,10 +270,7 @@ class HouseRewarded : public RewardedAd, FullScreenAd {
   public:
     HouseRewarded(std::shared_ptr<HouseAdsService::Core> core, std::string unitId)
         : FullScreenAd(std::move(core), std::move(unitId)) {}
-    void Load() override {
-        StartLoad([this] { events.loaded ? events.loaded() : void(); },
-                  [this](const std::string& e) { events.failedToLoad ? events.failedToLoad(e) : void(); });
-    }
+    void Load() override { StartLoad(events); }
     bool IsLoaded() const override { return loaded_; }
     void Show() override {
         if (!loaded_ || showing_) {
