@@ -108,10 +108,14 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-std::string ErrorOf(const std::string& body) {
+// A refusal's message: its {"error"}, else the start of its body, else its status, so a refusal
+// never reaches the game as an empty message.
+std::string ErrorOf(long status, const std::string& body) {
     auto j = nlohmann::json::parse(body, nullptr, false);
     if (j.is_object() && j.contains("error") && j["error"].is_string())
         return j["error"].get<std::string>();
+    if (body.find_first_not_of(" \t\r\n") == std::string::npos)
+        return "The server answered HTTP " + std::to_string(status);
     return body.substr(0, 200);
 }
 
@@ -354,7 +358,7 @@ void ServerConnection::Finish(Transfer* t, int code) {
         if (!t->streaming)
             reply.status = 0;
     } else if (!reply.Ok()) {
-        reply.error = ErrorOf(reply.body);
+        reply.error = ErrorOf(reply.status, reply.body);
     }
     if (t->stream && reply.error.empty())
         reply.error = "The server closed the stream";

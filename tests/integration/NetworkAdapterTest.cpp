@@ -67,10 +67,10 @@ struct Player {
 };
 
 // A server that dies with every request: it takes the connection, reads what comes and closes it
-// without an answer.
+// without an answer, or with `answer` when one is given.
 class Dropper {
   public:
-    Dropper() {
+    explicit Dropper(std::string answer = "") : answer_(std::move(answer)) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in at{};
         at.sin_family = AF_INET;
@@ -86,8 +86,12 @@ class Dropper {
                 if (c < 0)
                     return;
                 char buffer[4096];
-                if (read(c, buffer, sizeof buffer) > 0)
+                if (read(c, buffer, sizeof buffer) > 0) {
                     ++requests_;
+                    if (!answer_.empty())
+                        EXPECT_EQ(write(c, answer_.data(), answer_.size()),
+                                  static_cast<ssize_t>(answer_.size()));
+                }
                 close(c);
             }
         });
@@ -101,6 +105,7 @@ class Dropper {
     int Requests() const { return requests_; }
 
   private:
+    std::string answer_;
     int fd_ = -1;
     std::string url_;
     std::atomic<int> requests_{0};
@@ -238,6 +243,31 @@ TEST_F(NetworkAdapterTest, ARequestWithNoAnswerIsSentToTheNextAddressWhenSending
         EXPECT_EQ(log->body != "null", applied && c.answered) << log->body;
         connection.Request("DELETE", "/profile/" + anna.uid + "/log.json", "", [](const ServerReply&) {});
         ASSERT_TRUE(connection.WaitIdle());
+    }
+}
+
+TEST_F(NetworkAdapterTest, ARefusalReachesTheCallerWithAMessage) {
+    struct Case {
+        const char* answer;
+        long status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 400 Bad Request\r\nContent-Length: 19\r\n\r\n{\"error\":\"No such\"}", 400, "No such"},
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", 404, "not found"},
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 404, "The server answered HTTP 404"},
+        {"HTTP/1.1 500 Oops\r\nContent-Length: 2\r\n\r\n\r\n", 500, "The server answered HTTP 500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Dropper refuser(c.answer);
+        ServerConnection connection(refuser.Url());
+        std::optional<ServerReply> reply;
+        connection.Request("POST", "/social/v1/requestCandidates", "{}",
+                           [&](const ServerReply& r) { reply = r; });
+        ASSERT_TRUE(Pump([&] { return reply.has_value(); }));
+        EXPECT_EQ(reply->status, c.status);
+        EXPECT_EQ(reply->error, c.error);
     }
 }
 
