@@ -55,34 +55,6 @@ IdentitySignInResult Unavailable() {
                          "The identity provider cannot reach its accounts; try again later.");
 }
 
-// The accounts a server kept in its data folder before it shared them: moved into the shared
-// store once (a grant a phone holds keeps working), then the file is set aside.
-bool MoveIntoShared(const std::string& file, PgIdentityStore& shared, std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        return true;
-    IdentityRecords records;
-    std::string problem;
-    {
-        auto old = SqliteIdentityStore::Open(file, &problem);
-        if (!old || !old->Export(&records)) {
-            if (error)
-                *error = file + " could not be read to move its accounts into PostgreSQL: " + problem;
-            return false;
-        }
-    }
-    if (!shared.Import(records)) {
-        if (error)
-            *error = "The accounts of " + file + " could not be moved into PostgreSQL.";
-        return false;
-    }
-    if (!SetAsideMovedFile(file, error))
-        return false;
-    Log::Info("The identity provider's " + std::to_string(records.accounts.size()) + " accounts of " + file +
-              " are now in PostgreSQL; the file is set aside");
-    return true;
-}
-
 }  // namespace
 
 const char* IdentityStatusName(IdentityStatusCode code) {
@@ -121,7 +93,8 @@ std::shared_ptr<IdentityBackend> IdentityBackend::OpenShared(const std::string& 
                                                              std::shared_ptr<AuthBackend> auth,
                                                              std::string* error, IdentityPhotos photos) {
     auto store = PgIdentityStore::Open(url, error);
-    if (!store || !MoveIntoShared(dataDir + "/identity.sqlite", *store, error))
+    if (!store || !MoveIntoShared<SqliteIdentityStore, IdentityRecords>(dataDir + "/identity.sqlite", *store,
+                                                                        "The identity provider's", error))
         return nullptr;
     return Make(std::move(store), std::move(auth), error, std::move(photos));
 }

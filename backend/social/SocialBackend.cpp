@@ -160,34 +160,6 @@ std::string Quote(const std::string& text) {
     return out;
 }
 
-// The network a server kept in its data folder before it shared it: moved into the shared store
-// once (a login key a phone holds keeps working, friendships stay), then the file is set aside.
-bool MoveIntoShared(const std::string& file, PgSocialStore& shared, std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        return true;
-    SocialRecords records;
-    std::string problem;
-    {
-        auto old = SqliteSocialStore::Open(file, &problem);
-        if (!old || !old->Export(&records)) {
-            if (error)
-                *error = file + " could not be read to move its accounts into PostgreSQL: " + problem;
-            return false;
-        }
-    }
-    if (!shared.Import(records)) {
-        if (error)
-            *error = "The accounts of " + file + " could not be moved into PostgreSQL.";
-        return false;
-    }
-    if (!SetAsideMovedFile(file, error))
-        return false;
-    Log::Info("The social network's " + std::to_string(records.accounts.size()) + " accounts of " + file +
-              " are now in PostgreSQL; the file is set aside");
-    return true;
-}
-
 }  // namespace
 
 std::shared_ptr<SocialBackend> SocialBackend::Open(SocialConfig config, std::shared_ptr<AuthBackend> auth,
@@ -202,7 +174,8 @@ std::shared_ptr<SocialBackend> SocialBackend::OpenShared(const std::string& url,
                                                          std::shared_ptr<AuthBackend> auth,
                                                          std::string* error) {
     auto store = PgSocialStore::Open(url, error);
-    if (!store || !MoveIntoShared(config.dataDir + "/social.sqlite", *store, error))
+    if (!store || !MoveIntoShared<SqliteSocialStore, SocialRecords>(config.dataDir + "/social.sqlite", *store,
+                                                                    "The social network's", error))
         return nullptr;
     return Make(std::move(store), std::move(config), std::move(auth), error);
 }
