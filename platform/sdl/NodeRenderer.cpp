@@ -57,7 +57,10 @@ NodeRenderer::~NodeRenderer() {
 }
 
 bool NodeRenderer::WaitForFonts() {
-    return fonts_->WaitForFallbacks();
+    // A file may also have come in while the Draw went on, after its first texts were drawn
+    // without it: those are drawn again too.
+    fonts_->WaitForFallbacks();
+    return fonts_->Arrivals() != drawArrivals_;
 }
 
 int NodeRenderer::TextRasterCount() const {
@@ -69,6 +72,7 @@ Vec2 NodeRenderer::OutputToCanvas(Vec2 pixel) const {
 }
 
 void NodeRenderer::Draw(Engine& engine) {
+    drawArrivals_ = fonts_->Arrivals();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     Vec2 canvas = engine.CanvasSize();

@@ -58,7 +58,8 @@ class NodeRenderer {
     // Clears the output and draws the engine's current frame over the whole output.
     void Draw(Engine& engine);
     // Blocks until the fallback font files the last Draw asked for have arrived; true when one
-    // did (a Draw then shows every character). For pictures made once, never in a frame.
+    // arrived since that Draw began (a Draw then shows every character). For pictures made once,
+    // never in a frame.
     bool WaitForFonts();
 
     // The last frame's mapping of canvas pixels to output pixels and back (for input).
@@ -113,6 +114,7 @@ class NodeRenderer {
     SDL_Surface* fixedTarget_;
     SDL_Surface* target_ = nullptr;  // this frame's software target, when it can be blended on
     std::unique_ptr<FontLibrary> fonts_;
+    std::uint64_t drawArrivals_ = 0;  // the fallback files arrived when the last Draw began
     std::unique_ptr<TextCache> texts_;
     std::unordered_map<const Picture*, PictureTexture> pictures_;
     std::unordered_map<std::string, BakedTexture> baked_;

@@ -53,6 +53,27 @@ TEST_F(RenderFixture, TextShowsInsideItsRectangleOnly) {
     EXPECT_EQ(Bright(0, 320, 1080, 400), 0);
 }
 
+// A name wholly in a script the main font lacks is drawn from a fallback file read on a worker;
+// when the file comes in while the frame is still being drawn (the many texts after it take
+// longer than the read), the picture shows the name all the same.
+TEST_F(RenderFixture, ATextWhoseFontCameInDuringTheFrameIsInThePicture) {
+    Node* name = Place(engine.SceneRoot().CreateChild("Name"), 100, 100, 800, 200);
+    auto* text = name->Add<Text>();
+    text->text = "王小明";
+    text->fontSize = 120;
+    text->color = {1, 1, 1, 1};
+    for (int i = 0; i < 3000; ++i) {
+        Node* row =
+            Place(engine.SceneRoot().CreateChild("Row"), 20 + (i % 10) * 104, 1000 + (i / 10) * 3, 100, 40);
+        auto* label = row->Add<Text>();
+        label->text = "Row " + std::to_string(i);
+        label->fontSize = 36;
+        label->color = {1, 1, 1, 1};
+    }
+    frame.Render(engine);
+    EXPECT_GT(Bright(100, 100, 800, 200), 500);
+}
+
 TEST_F(RenderFixture, OutlinedTextDrawsItsOutlineColour) {
     Node* label = Place(engine.SceneRoot().CreateChild("Score"), 100, 100, 800, 300);
     auto* text = label->Add<Text>();
