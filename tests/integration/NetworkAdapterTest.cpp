@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../unit/engine/TempDir.h"
+#include "PumpMainThread.h"
 #include "engine/MainThreadQueue.h"
 #include "server/BrainvoyServer.h"
 #include "services/auth/NetworkAuthService.h"
@@ -28,14 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        MainThreadQueue::Instance().Drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test::PumpMainThread(done, limit);
 }
 
 struct Player {

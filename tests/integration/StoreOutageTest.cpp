@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../unit/engine/TempDir.h"
+#include "PumpMainThread.h"
 #include "TestPostgres.h"
 #include "backend/common/Postgres.h"
 #include "engine/MainThreadQueue.h"
@@ -27,14 +28,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::seconds;
 
 bool Pump(const std::function<bool()>& done, Clock::duration limit) {
-    auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        MainThreadQueue::Instance().Drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test::PumpMainThread(done, limit);
 }
 
 // What a write's callback said, once it said it.
