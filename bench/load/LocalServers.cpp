@@ -14,6 +14,16 @@
 namespace bv::load {
 namespace {
 
+// In a forked child: becomes the program argv[0] with its arguments (exit 127 when it cannot).
+[[noreturn]] void Exec(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
 // Runs a program with its arguments and waits; its output goes to `log`. True when it exited 0.
 bool RunProgram(const std::vector<std::string>& argv, const std::string& log) {
     pid_t pid = fork();
@@ -23,12 +33,7 @@ bool RunProgram(const std::vector<std::string>& argv, const std::string& log) {
             dup2(out, 1);
             dup2(out, 2);
         }
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     int status = 0;
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -147,12 +152,7 @@ std::unique_ptr<LocalServers> LocalServers::Start(const std::string& binary, int
             if (!store.empty()) {
                 argv.insert(argv.end(), {"--store", store, "--signing-key-file", key});
             }
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
+            Exec(argv);
         }
         close(out[1]);
         servers->pids_.push_back(pid);
