@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "EventReader.h"
+
 namespace bv::load {
 namespace {
 
@@ -331,18 +333,18 @@ class Player {
             return false;
 
         // The game: the opening record, then seven answers each in step.
-        LoopbackConnection play(server_);
-        if (!play.OpenStream(Path("game", game + "/Play"), token_, Deadline()))
+        EventReader play(server_);
+        if (!play.Open(Path("game", game + "/Play"), token_, Deadline()))
             return Fail("the answers' stream: " + play.Error());
         int seen = -2;  // the opponent's last answer seen: -2 none yet, -1 the opening record
         auto await = [&](int que) {
             const auto deadline = Deadline();
             StreamEvent event;
+            Clock::time_point arrived;
             while (seen < que) {
-                if (!play.NextEvent(&event, deadline))
+                if (!play.Next(&event, &arrived, deadline))
                     return Fail("the opponent's answer " + std::to_string(que) + ": " +
                                 (play.TimedOut() ? "not in time" : play.Error()));
-                const auto arrived = Clock::now();
                 json v = PutData(event);
                 if (!v.is_object() || !v.contains(opponent) || !v[opponent].is_object())
                     continue;

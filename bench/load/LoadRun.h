@@ -8,7 +8,9 @@
 //   names pushes the seven questions under quiz1, which both stream until they are there; state 2,
 //   streamed until both are 2; the "-1" record under Play/, then seven answers in step with the
 //   opponent (answer N is written once the opponent's answer N-1 arrived), each timed from its
-//   write to the moment the opponent's stream of Play/ shows it; state 4 (no rematch) at the end.
+//   write to the moment the opponent's stream of Play/ brings it to this process (the stream is
+//   read on a thread of its own, as a game reads its streams while it waits for its own write to
+//   be stored); state 4 (no rematch) at the end.
 // Every player signs in before any enters the queue, so all enter matchmaking at once.
 //
 // One match each, or (seconds > 0) match after match until the time is up: a player whose match

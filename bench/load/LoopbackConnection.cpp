@@ -51,6 +51,11 @@ LoopbackConnection::~LoopbackConnection() {
         ::close(fd_);
 }
 
+void LoopbackConnection::Shutdown() {
+    if (fd_ >= 0)
+        ::shutdown(fd_, SHUT_RDWR);
+}
+
 void LoopbackConnection::Fail(const std::string& why) {
     if (error_.empty())
         error_ = why;

@@ -41,6 +41,8 @@ class LoopbackConnection {
     // holds and the stream stays usable) or the stream failed.
     bool NextEvent(StreamEvent* event, Clock::time_point deadline);
     bool TimedOut() const { return timedOut_; }
+    // Ends the connection for a reader on another thread too: its wait ends with an error.
+    void Shutdown();
 
   private:
     // Reads what is there (waiting up to the deadline); false on timeout or failure.
