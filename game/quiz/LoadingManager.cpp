@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/Figure.h"
 #include "engine/HttpClient.h"
@@ -330,6 +331,8 @@ void LoadingManager::ShowMessage(const std::string& message) {
         InfoDialog->SetAsLastSibling();
         InfoDialog->SetActive(true);
     }
+    // Preparation has stopped: the back key leaves, as the message's button does.
+    bv::BackKey::SetHandler(*this, [this] { QuitGame(); });
 }
 
 void LoadingManager::ShowModePanel() {

@@ -23,8 +23,8 @@
 // (the game, in play order) and GameManager::TotalQuizData (the reserve), then "07_Game".
 //
 // A preparation that cannot go on shows its message in InfoDialog and stops; the player leaves
-// through QuitGame. A bank that cannot be read stops before the life is spent. Every step runs
-// on the main thread; the tasks belong to this controller and end with its scene.
+// through QuitGame (the message's button or the back key). A bank that cannot be read stops before the life
+// is spent. Every step runs on the main thread; the tasks belong to this controller and end with its scene.
 #include <optional>
 #include <string>
 #include <vector>
