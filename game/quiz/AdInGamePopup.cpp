@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Tweens.h"
@@ -38,6 +39,9 @@ void AdInGamePopup::OnEnable() {
     if (WatchVideoBtn)
         WatchVideoBtn->SetActive(VideoAdCount > 0);
     GetNode()->SetAsLastSibling();
+    // While the offer is up the back key is its close button: it declines (the quit question
+    // would otherwise open over the offer while its countdown runs on).
+    bv::BackKey::SetHandler(*this, [this] { OnClose(true); });
     TotalTime = RemainingTime = OfferSeconds;
     if (TimerTxt)
         TimerTxt->text = "10";
@@ -134,6 +138,7 @@ void AdInGamePopup::OnClose(bool ShowAd) {
 }
 
 void AdInGamePopup::Hide() {
+    bv::BackKey::ClearHandler(*this);
     open_ = false;
     videoAsked_ = false;
     StartTime = false;

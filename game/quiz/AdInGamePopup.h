@@ -17,7 +17,7 @@
 // hides; closed before its end it declines without an ad (OnClose(false)). The countdown stands
 // still while the video it asked for is on screen.
 //
-// Declining, OnClose(ShowAd) (the countdown reaching 0 declines with true): hide (countdown
+// Declining, OnClose(ShowAd) (the countdown reaching 0 and the back key decline with true): hide (countdown
 // stopped and cleared), an interstitial when ShowAd, then RaceAgainstTime ends through
 // QuizManager::OpenGameEndPopUp and ClassicMode through QuizManager::CM_GameOver.
 //
