@@ -597,6 +597,7 @@ void QuizManager::OpenGameEndPopUp() {
         panel->StartTime = false;
     if (audioSource)
         audioSource->SetVolume(0);
+    CloseQuitDialog();
     bv::Node* dialog =
         canvas ? bv::Engine::Current().Instantiate("Dialogs/GameOverDialog", *canvas) : nullptr;
     auto* popUp = dialog ? dialog->GetInChildren<GameEndPopUp>() : nullptr;
@@ -605,13 +606,23 @@ void QuizManager::OpenGameEndPopUp() {
 }
 
 void QuizManager::CM_GameOver() {
+    CloseQuitDialog();
     if (canvas)
         bv::Engine::Current().Instantiate("Dialogs/CM_GameOverDialog", *canvas);
 }
 
 void QuizManager::CM_GameWon() {
+    CloseQuitDialog();
     if (canvas)
         bv::Engine::Current().Instantiate("Dialogs/CM_GameWonDialog", *canvas);
+}
+
+void QuizManager::CloseQuitDialog() {
+    // The game is over (the last question was answered while the quit question opened, say): there
+    // is nothing left to quit, and the end dialog takes its place.
+    if (bv::Node* dialog = quitDialog_.Get())
+        bv::Engine::Current().Destroy(*dialog);
+    quitDialog_ = nullptr;
 }
 
 void QuizManager::RAT_GoalMultiply() {

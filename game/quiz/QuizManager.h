@@ -173,6 +173,8 @@ class QuizManager : public bv::Behaviour {
     // one against one home.
     void EndGameWithoutQuestions();
     void SetQuestionCounter();
+    // Removes the quit dialog when one is open (an end dialog replaces it).
+    void CloseQuitDialog();
     void SaveProgress();
     void ShowInterstitial();
     void ResetPowerSelection();
