@@ -11,6 +11,7 @@
 #include "game/ads/AdmobManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
+#include "game/menus/BottomMenuManager.h"
 #include "game/menus/ModeSelectAnimation.h"
 #include "game/menus/SignOutConfirm.h"
 #include "game/menus/SoundManager.h"
@@ -72,9 +73,17 @@ void MainMenuManager::Start() {
 
 void MainMenuManager::OnEnable() {
     Refresh();
-    // The menu is where the game starts: the back key leaves nothing from here. What opens over
-    // it (the mode chooser, dialogs) takes the key while it is open.
-    bv::BackKey::SetHandler(*this, [] {});
+    // The menu is where the game starts: the back key leaves nothing from the home page, and on
+    // another page it goes home, as the home button does. What opens over the menu (the mode
+    // chooser, dialogs) takes the key while it is open.
+    bv::BackKey::SetHandler(*this, [this] { BackToHomePage(); });
+}
+
+void MainMenuManager::BackToHomePage() {
+    bv::Node* root = canvas ? canvas.Get() : &bv::Engine::Current().SceneRoot();
+    if (auto* bar = root->GetInChildren<BottomMenuManager>();
+        bar && bar->ActivePage != BottomMenuManager::HomePage)
+        bar->OnHomeBtnClick(BottomMenuManager::HomePage);
 }
 
 void MainMenuManager::Update() {

@@ -18,7 +18,9 @@
 // "02_MatchMaking" (no life needed); RaceAgainstTime with a life advances the category rotation
 // (Player.QuizPlayed, wrapping to 0) and opens "06_Loading"; ClassicMode with a life opens
 // "05_Category"; without a life the chooser hides and "Dialogs/OutOfLife" opens on `canvas`.
-// The back key closes the chooser while it is open.
+// The back key closes the chooser while it is open; otherwise it goes back to the home page from
+// the leaderboard, shop or missions page (BottomMenuManager::OnHomeBtnClick) and does nothing at
+// home.
 //
 // Controls whose screens are not in the game yet keep their place and say so in the log: the
 // chest's prize ("Canvas-Chest" not found: the stars stay in the chest). The spin and mini-game
@@ -118,6 +120,7 @@ class MainMenuManager : public bv::Behaviour {
                          bool figureWhileWaiting, const std::string& countdownName);
     void ShowPlayer();
     void StopStarPulse();
+    void BackToHomePage();
 
     bv::TaskId starTransfer_ = 0;
     std::weak_ptr<bv::Tween> starPulse_;
