@@ -75,6 +75,8 @@ void CategoryManager::SelectCategory() {
             LevelManager::instance->LoadLevel("06_Loading");
         return;
     }
+    if (showNextCategory)
+        showNextCategory();
     bv::Node* parent = canvas ? canvas.Get() : GetNode();
     // Instantiate logs a missing resource itself; the screen stays usable either way.
     bv::Engine::Current().Instantiate(OutOfLife::Resource, *parent);

@@ -8,13 +8,15 @@
 // GameManager.SelectedCategory = QuizContinent[QuizPlayed]; the profile is saved;
 // GameManager.PassportSprite = the pressed button's picture. SelectCategory follows 0.21 s later:
 // with a life left (LifeManager::Life > 0) "06_Loading" opens, otherwise "Dialogs/OutOfLife"
-// opens under `canvas`. So the game's continent follows the rotation, not the button. Presses
+// opens under `canvas` and the screen marks the rotation's new next continent
+// (showNextCategory). So the game's continent follows the rotation, not the button. Presses
 // while a choice is on its way to SelectCategory, or while leaving, are ignored.
 //
 // When the screen is shown it unpauses the menu music, takes the back key and pops its parts in
 // (`popElements`, from zero size, 0.04 s apart). OnBackButton (close button and back key) shrinks
 // `popElements` away over 0.4 s and then opens "01_MainMenu". OnButtonPointerDown / Up scale a
 // pressed button to 0.9 and back to 1, each over 0.2 s. Seconds of game time; main thread only.
+#include <functional>
 #include <vector>
 
 #include "engine/Behaviour.h"
@@ -31,6 +33,9 @@ class CategoryManager : public bv::Behaviour {
 
     bv::Ref<bv::Node> canvas;  // where its dialogs open
     std::vector<bv::Ref<bv::Node>> popElements;
+    // Marks the continent the rotation plays next (set by the screen); called when a press has
+    // moved the rotation on and the screen stays, the out-of-lives dialog opening over it.
+    std::function<void()> showNextCategory;
 
     void OnCategoryButtonClick(bv::Image* passportImage);
     void SelectCategory();

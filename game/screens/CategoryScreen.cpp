@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/Tweens.h"
 #include "engine/UiComponents.h"
@@ -57,6 +58,30 @@ Node* Inset(Node& parent, const std::string& name, float inset) {
     return node;
 }
 
+// The passport of the continent the rotation plays next wears a gilt border and a NEXT badge.
+void MarkNext(Node& card, bool next) {
+    if (auto* border = card.Get<bv::Image>())
+        border->color = next ? Theme::Accent : Theme::Outline;
+    if (Node* cover = card.Find("Cover")) {
+        const float inset = next ? 12 : 8;
+        cover->transform.sizeDelta = {-2 * inset, -2 * inset};
+    }
+    Node* badge = card.Find("NextBadge");
+    if (!next) {
+        if (badge)
+            bv::Engine::Current().Destroy(*badge);
+        return;
+    }
+    if (badge)
+        return;
+    badge = Theme::Place(*card.CreateChild("NextBadge"), {1, 0}, {-40, 6}, {170, 70});
+    Box(*badge, Theme::Outline, 35);
+    Box(*Inset(*badge, "Face", 5), Theme::Accent, 30);
+    Theme::MakeLabel(*badge, "NextTxt", "NEXT", Theme::SmallSize, {150, 56}, Theme::TextDark, false);
+    badge->transform.rotation = 10;
+    bv::Tweens::Scale(*badge, 1.1f, 0.6).SetEase(bv::Ease::InOutSine).SetLoops(-1, bv::LoopType::Yoyo);
+}
+
 // A passport booklet: a coloured cover with a gilt-framed map and the continent's name.
 Node* Passport(Node& grid, CategoryManager& manager, const std::string& category, Vec2 at, bool next) {
     auto found = Continents().find(category);
@@ -64,8 +89,8 @@ Node* Passport(Node& grid, CategoryManager& manager, const std::string& category
     std::string title = look.title[0] ? look.title : category;
 
     Node* card = Theme::Place(*grid.CreateChild(category + "Btn"), {0.5f, 0}, at, kCard);
-    Box(*card, next ? Theme::Accent : Theme::Outline, 36, true);
-    Node* cover = Inset(*card, "Cover", next ? 12 : 8);
+    Box(*card, Theme::Outline, 36, true);
+    Node* cover = Inset(*card, "Cover", 8);
     Box(*cover, look.cover, 28);
     Node* shine = cover->CreateChild("Shine");
     shine->transform.anchorMin = {0, 0.62f}, shine->transform.anchorMax = {1, 1};
@@ -109,14 +134,7 @@ Node* Passport(Node& grid, CategoryManager& manager, const std::string& category
             self->OnButtonPointerUp(*pressed);
     };
 
-    if (next) {
-        Node* badge = Theme::Place(*card->CreateChild("NextBadge"), {1, 0}, {-40, 6}, {170, 70});
-        Box(*badge, Theme::Outline, 35);
-        Box(*Inset(*badge, "Face", 5), Theme::Accent, 30);
-        Theme::MakeLabel(*badge, "NextTxt", "NEXT", Theme::SmallSize, {150, 56}, Theme::TextDark, false);
-        badge->transform.rotation = 10;
-        bv::Tweens::Scale(*badge, 1.1f, 0.6).SetEase(bv::Ease::InOutSine).SetLoops(-1, bv::LoopType::Yoyo);
-    }
+    MarkNext(*card, next);
     return card;
 }
 
@@ -205,6 +223,17 @@ void Build(Node& canvas) {
             Vec2 at{i % 2 == 0 ? -240.f : 240.f, kRowStep / 2 + (i / 2) * kRowStep};
             pops.push_back(Passport(*grid, *manager, rotation[i], at, i == next));
         }
+        // A press that stays on the screen (no life left) has moved the rotation on.
+        bv::Ref<Node> cards(grid);
+        manager->showNextCategory = [cards] {
+            if (!cards || !GameManager::instance)
+                return;
+            const auto& continents = GameManager::instance->QuizContinent;
+            const int marked = NextIndex();
+            for (int i = 0; i < static_cast<int>(continents.size()); ++i)
+                if (Node* card = cards->Find(continents[i] + "Btn"))
+                    MarkNext(*card, i == marked);
+        };
     }
     pops.push_back(close);
     pops.push_back(lives);

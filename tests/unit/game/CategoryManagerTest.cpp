@@ -8,6 +8,7 @@
 #include "game/rewards/ChestManager.h"
 #include "game/rewards/LifeManager.h"
 #include "game/rewards/StateManager.h"
+#include "game/screens/Theme.h"
 #include "tests/unit/game/QuizEndFixture.h"
 
 namespace {
@@ -81,6 +82,21 @@ TEST_F(CategoryManagerTest, WithNoLifeLeftTheOutOfLivesDialogOpensOnTheScreenAft
     EXPECT_EQ(Scene(), "05_Category");
     EXPECT_EQ(Game().SelectedCategory, "Europe");
     EXPECT_FALSE(Manager().Selecting());  // the screen takes presses again
+}
+
+TEST_F(CategoryManagerTest, APressWithNoLifeLeftMovesTheNextMarkToTheContinentAfterTheOneItPlayed) {
+    Profile().QuizPlayed = 0;
+    OpenCategory();
+    LifeManager::Life = 0;
+    ASSERT_NE(engine->Find("AsiaBtn")->Find("NextBadge"), nullptr);
+    Tap("EuropeBtn");
+    Frames(13);
+    ASSERT_TRUE(Shown("OutOfLife"));
+    EXPECT_EQ(Profile().QuizPlayed, 1);
+    EXPECT_EQ(engine->Find("AsiaBtn")->Find("NextBadge"), nullptr);
+    ASSERT_NE(engine->Find("AfricaBtn")->Find("NextBadge"), nullptr);
+    EXPECT_EQ(engine->Find("AfricaBtn")->Get<bv::Image>()->color, Theme::Accent);
+    EXPECT_EQ(engine->Find("AsiaBtn")->Get<bv::Image>()->color, Theme::Outline);
 }
 
 struct BackCase {
