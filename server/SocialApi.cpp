@@ -77,13 +77,14 @@ bool SocialApi::Handle(const HttpRequest& request, const std::shared_ptr<Exchang
         if (op == "accounts") {
             std::string name = TextMember(body, "name");
             work = [social, name] {
-                std::string error;
-                auto account = social->CreateDeviceAccount(name, &error);
+                backend::Status status;
+                auto account = social->CreateDeviceAccount(name, &status);
                 if (!account)
-                    return ErrorResponse(400, error);
+                    return ErrorResponse(status.unavailable ? 503 : 400, status.message);
+                // The account was just stored, so a key that could not be is the store's fault.
                 std::string key = social->IssueLoginKey(account->id);
                 if (key.empty())
-                    return ErrorResponse(500, "The account could not be created.");
+                    return ErrorResponse(503, backend::kStoreUnavailable);
                 return JsonResponse(Dump({{"account", AccountJson(*account)}, {"login_key", key}}));
             };
         } else if (op == "login") {

@@ -49,10 +49,11 @@ IdentitySignInResult SignInFailure(IdentityStatusCode code, std::string message)
     return result;
 }
 
+constexpr const char* kUnavailable = "The identity provider cannot reach its accounts; try again later.";
+
 // The store could not be asked: not a verdict on the account or grant, so the device keeps it.
 IdentitySignInResult Unavailable() {
-    return SignInFailure(IdentityStatusCode::NetworkError,
-                         "The identity provider cannot reach its accounts; try again later.");
+    return SignInFailure(IdentityStatusCode::NetworkError, kUnavailable);
 }
 
 }  // namespace
@@ -131,9 +132,15 @@ IdentityAccountResult IdentityBackend::CreateAccount(const std::string& displayN
         return result;
     }
     std::string id = SecureRandomString(20, "0123456789");
-    if (id.empty() || !store_->InsertAccount("1" + id, &name, auth_->Now())) {
+    if (id.empty()) {
         result.code = IdentityStatusCode::InternalError;
         result.message = "The account could not be created.";
+        return result;
+    }
+    // The ID is random, so an insert that fails is the store's fault: the same ask may work later.
+    if (!store_->InsertAccount("1" + id, &name, auth_->Now())) {
+        result.code = IdentityStatusCode::NetworkError;
+        result.message = kUnavailable;
         return result;
     }
     result.account = {"1" + id, name, 0};
@@ -153,13 +160,16 @@ IdentitySignInResult IdentityBackend::Answer(const std::string& accountId, const
     IdentitySignInResult result;
     int64_t now = auth_->Now();
     result.account = {account->accountId, account->displayName, now};
+    // The account was just found, so a write that fails now is the store's fault.
     if (!store_->TouchAccount(accountId, now))
-        return SignInFailure(IdentityStatusCode::InternalError, "The sign-in could not be stored.");
+        return Unavailable();
     if (newGrant) {
         result.grant =
             SecureRandomString(43, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
-        if (result.grant.empty() || !store_->InsertGrant(HashGrant(result.grant), accountId, now))
+        if (result.grant.empty())
             return SignInFailure(IdentityStatusCode::InternalError, "The sign-in could not be stored.");
+        if (!store_->InsertGrant(HashGrant(result.grant), accountId, now))
+            return Unavailable();
         Log::Redact(result.grant);
     }
     const std::string photo = photos_.photoHost.empty() ? "" : photos_.photoHost + result.account.accountId;

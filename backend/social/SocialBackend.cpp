@@ -251,24 +251,27 @@ std::vector<SocialAccount> SocialBackend::DeviceAccounts() {
     return store_->AccountsOf(kDeviceOrigin);
 }
 
-std::optional<SocialAccount> SocialBackend::CreateDeviceAccount(const std::string& name, std::string* error) {
+std::optional<SocialAccount> SocialBackend::CreateDeviceAccount(const std::string& name, Status* status) {
     std::lock_guard lock(mutex_);
+    auto refuse = [status](Status why) {
+        if (status)
+            *status = std::move(why);
+        return std::nullopt;
+    };
     SocialAccount account;
     account.name = Trim(name);
-    if (!account.name.empty() && !UsableName(account.name)) {
-        if (error)
-            *error = "An account name must have 1 to 40 characters and no control characters.";
-        return std::nullopt;
-    }
+    if (!account.name.empty() && !UsableName(account.name))
+        return refuse(
+            Status::Error("An account name must have 1 to 40 characters and no control characters."));
     if (!account.name.empty())
         account.firstName = FirstWord(account.name);
     std::string digits = SecureRandomString(14, "0123456789");
+    if (digits.empty())
+        return refuse(Status::Error("The account could not be created."));
     account.id = "1" + digits;
-    if (digits.empty() || !store_->InsertAccount(&account, kDeviceOrigin, auth_->Now())) {
-        if (error)
-            *error = "The account could not be created.";
-        return std::nullopt;
-    }
+    // The ID is random, so an insert that fails is the store's fault: the same ask may work later.
+    if (!store_->InsertAccount(&account, kDeviceOrigin, auth_->Now()))
+        return refuse(Status::Unavailable(kStoreUnavailable));
     return account;
 }
 

@@ -70,8 +70,8 @@ class SocialBackend {
     // The accounts created on this device (the login chooser's list), in creation order.
     std::vector<SocialAccount> DeviceAccounts();
     // A new account of this device; an empty name gives "Player N". Names: 1 to 40 bytes, no
-    // control characters.
-    std::optional<SocialAccount> CreateDeviceAccount(const std::string& name, std::string* error);
+    // control characters. A refusal says why in *status (unavailable when the store failed).
+    std::optional<SocialAccount> CreateDeviceAccount(const std::string& name, Status* status);
     // An account of someone else (tests, a server's sign-ups).
     std::optional<SocialAccount> CreateAccount(const SocialAccount& account, std::string* error);
     Status AddFriendship(const std::string& a, const std::string& b);

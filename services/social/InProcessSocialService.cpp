@@ -115,12 +115,12 @@ void InProcessSocialService::LogInWithReadPermissions(const std::vector<std::str
 
 void InProcessSocialService::NewAccount(AccountChooser::NewAccountReply reply) {
     worker_.Post([this, reply = std::move(reply)] {
-        std::string error;
-        auto account = backend_->CreateDeviceAccount("", &error);
+        Status status;
+        auto account = backend_->CreateDeviceAccount("", &status);
         if (account)
             reply(AccountEntry{account->id, account->name}, "");
         else
-            reply(std::nullopt, error);
+            reply(std::nullopt, status.message);
     });
 }
 

@@ -148,6 +148,43 @@ TEST_F(StoreOutageTest, AWriteTheStoreKeepsRefusingFailsWithTheServersMessage) {
     EXPECT_TRUE(Stored(uid + "/%").empty());
 }
 
+// A new provider account asked for while the store is down is "try again later" (503, the
+// provider's message, which the account chooser shows), never a refusal; once the store is back
+// the same ask makes the account.
+TEST_F(StoreOutageTest, ANewProviderAccountDuringAnOutageIsAskedAgainLater) {
+    struct Case {
+        const char* path;
+        const char* body;
+        const char* message;
+        const char* made;  // the member of a made account's answer
+    };
+    const Case cases[] = {
+        {"/identity/v1/accounts", R"({"clientId":"brainvoy-web-client"})",
+         "The identity provider cannot reach its accounts", "grant"},
+        {"/social/v1/accounts", "{}", "The social network cannot reach its accounts", "login_key"},
+    };
+    auto ask = [&](const Case& c) {
+        std::optional<ServerReply> reply;
+        connection->Request("POST", c.path, c.body, [&](const ServerReply& r) { reply = r; });
+        EXPECT_TRUE(Pump([&] { return reply.has_value(); }, seconds(60)));
+        return reply.value_or(ServerReply{});
+    };
+    ASSERT_TRUE(Cluster("halt"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ServerReply refused = ask(c);
+        EXPECT_EQ(refused.status, 503) << refused.body;
+        EXPECT_NE(refused.error.find(c.message), std::string::npos) << refused.error;
+    }
+    ASSERT_TRUE(Cluster("resume"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ServerReply made = ask(c);
+        EXPECT_EQ(made.status, 200) << made.body;
+        EXPECT_NE(made.body.find(c.made), std::string::npos) << made.body;
+    }
+}
+
 // Every connection of a server that PostgreSQL ended while it was idle (a restart) is known to be
 // gone before its next use, so a server opens it again rather than failing a request on it.
 TEST(PgConnectionTest, AConnectionTheServerEndedIsKnownGoneBeforeItIsUsed) {
