@@ -13,6 +13,19 @@ void Friend::SetFriendData(const std::string& id, const std::string& name, bv::P
         Pic->SetPicture(std::move(img), "friend/" + id);
 }
 
+void Friend::FollowPicture(std::weak_ptr<const Facebook_UserData> user) {
+    awaited_ = std::move(user);
+}
+
+void Friend::Update() {
+    auto user = awaited_.lock();
+    if (!user || !user->UserImage)
+        return;
+    awaited_.reset();
+    if (Pic && Pic->picture != user->UserImage)
+        Pic->SetPicture(user->UserImage, "friend/" + fid);
+}
+
 void Friend::SendRequest() {
     if (button)
         button->interactable = false;

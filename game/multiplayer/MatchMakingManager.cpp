@@ -89,8 +89,11 @@ void MatchMakingManager::LoadFriendsList(const FriendList& friends) {
     for (const auto& user : friends) {
         if (!user)
             continue;
-        if (Friend* row = FriendRow(*FriendParent))
+        if (Friend* row = FriendRow(*FriendParent)) {
             row->SetFriendData(user->facebook_user_id, user->facebook_name, user->UserImage, false);
+            if (!user->UserImage)
+                row->FollowPicture(user);
+        }
     }
 }
 

@@ -208,6 +208,12 @@ TEST_F(FriendChallengeTest, ASignInStartedOnTheMatchmakingScreenFillsItsFriendsT
     EXPECT_TRUE(InScene("02_MatchMaking")) << "the sign-in stays on this screen";
     EXPECT_FALSE(Visible("FBLoginPanel"));
     EXPECT_TRUE(Visible("FriendPanel"));
+    // The list came before the friends' pictures: each row shows its picture once it arrives.
+    for (const char* id : {"100000000000001", "100000000000002"})
+        EXPECT_TRUE(StepUntil([&] {
+            Friend* row = FriendRow(id);
+            return row && row->Pic && row->Pic->picture;
+        })) << id;
     Seconds(4);
     EXPECT_FALSE(MatchMakingManager::Instance->lockButton) << "unlocked 4 s after the press";
 }
