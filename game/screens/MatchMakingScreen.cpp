@@ -9,6 +9,7 @@
 #include "engine/Node.h"
 #include "engine/Tweens.h"
 #include "engine/UiComponents.h"
+#include "game/cloud/FBConnection.h"
 #include "game/multiplayer/ChallangePopUp.h"
 #include "game/multiplayer/Friend.h"
 #include "game/multiplayer/MatchMakingManager.h"
@@ -27,6 +28,8 @@ constexpr float kCardSize = 300;
 // The VS disc this far above the cards' centre: level with the portraits before a search, between
 // the two cards during one.
 constexpr float kPortraitLift = 40;
+// The strip under the friends list that holds the invitation button.
+constexpr float kInviteStrip = 110;
 
 template <class Action>
 std::function<void()> Call(bv::Ref<MatchMakingManager> self, Action action) {
@@ -96,7 +99,13 @@ void BuildFriendsTab(Node& canvas, MatchMakingManager& m) {
     signIn->transform.anchoredPosition = {0, -100};
     m.FBLoginPanel = invitation;
 
-    Node* list = Theme::MakeFill(*body, "FriendPanel");
+    // The friends who play above the button that invites those who do not yet.
+    Node* friends = Theme::MakeFill(*body, "FriendPanel");
+    Node* list = friends->CreateChild("FriendList");
+    list->transform.anchorMin = {0, 0};
+    list->transform.anchorMax = {1, 1};
+    list->transform.sizeDelta = {0, -kInviteStrip};
+    list->transform.anchoredPosition = {0, kInviteStrip / 2};
     auto* scroll = list->Add<bv::ScrollView>();
     Node* rows = list->CreateChild("FriendParent");
     auto& t = rows->transform;
@@ -108,8 +117,15 @@ void BuildFriendsTab(Node& canvas, MatchMakingManager& m) {
     layout->spacing = 14;
     layout->fitContent = true;
     scroll->content = rows;
-    list->SetActive(false);
-    m.FriendPanel = list;
+    Node* invite = Theme::MakeButton(*friends, "InviteBtn", "INVITE FRIENDS", "Invite",
+                                     [] {
+                                         if (FBConnection::Instance)
+                                             FBConnection::Instance->Invite();
+                                     },
+                                     Theme::ButtonStyle::Blue, {460, 96});
+    Theme::Place(*invite, {0.5f, 1}, {0, -kInviteStrip / 2}, {460, 96});
+    friends->SetActive(false);
+    m.FriendPanel = friends;
     m.FriendParent = rows;
     m.FriendRow = BuildFriendRow;
 }

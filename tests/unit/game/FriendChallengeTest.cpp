@@ -218,6 +218,27 @@ TEST_F(FriendChallengeTest, ASignInStartedOnTheMatchmakingScreenFillsItsFriendsT
     EXPECT_FALSE(MatchMakingManager::Instance->lockButton) << "unlocked 4 s after the press";
 }
 
+TEST_F(FriendChallengeTest, TheFriendsTabInvitesTheFriendsWhoDoNotPlayYet) {
+    WriteFriends(1, 1);
+    StartSettled();
+    LogInToSocialNetwork();
+    Seconds(3);
+    LevelManager::instance->LoadLevel("02_MatchMaking");
+    Seconds(0.5);
+    ASSERT_TRUE(Visible("InviteBtn"));
+    bv::LogCapture log;
+    ASSERT_TRUE(Tap("InviteBtn"));
+    Settle();
+    ASSERT_TRUE(Visible("SocialRequestDialog"));
+    EXPECT_NE(engine->Find("SocialRequestFriend0"), nullptr) << "the friend who does not play";
+    EXPECT_EQ(engine->Find("SocialRequestFriend1"), nullptr) << "not the one who plays";
+    ASSERT_TRUE(Tap("SocialRequestFriend0"));
+    ASSERT_TRUE(Tap("SocialRequestSend"));
+    Settle();
+    EXPECT_TRUE(log.Contains("Request sent"));
+    EXPECT_TRUE(InScene("02_MatchMaking"));
+}
+
 TEST_F(FriendChallengeTest, ThePushIdIsKeptInTheProfileOnlyWhileNotificationsAreOn) {
     StartOnMainMenu();
     WaitForPush();
