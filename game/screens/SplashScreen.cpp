@@ -125,7 +125,7 @@ void BuildAuthenticationSection(Node& canvas) {
             ->transform.anchoredPosition = {0, choice.y};
 
     Theme::MakeLabel(*section, "Note", "Sign in to keep your coins and progress on every device",
-                     Theme::SmallSize - 6, {860, 60}, Theme::TextLight, false)
+                     Theme::SmallSize - 6, {860, 100}, Theme::TextLight, false)
         ->GetNode()
         ->transform.anchoredPosition = {0, -375};
 }

@@ -42,7 +42,8 @@ void AccountDialog::Build() {
                 spec_.onNewAccount();
         },
         ui::kMuted);
-    message_ = &ui::Label(panel, p + "Message", kBottom, {0, -240}, {820, 60}, "", 32, Color::Rgb(0xC0392B));
+    // Two lines between "New account" and the foot: a provider's "try again later" is drawn whole.
+    message_ = &ui::Label(panel, p + "Message", kBottom, {0, -232}, {820, 92}, "", 32, Color::Rgb(0xC0392B));
     AddFoot(panel, p, "Continue", [this] {
         if (selected_ >= 0)
             End([this] {
