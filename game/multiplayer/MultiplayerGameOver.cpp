@@ -328,8 +328,9 @@ void MultiplayerGameOver::StartTimer() {
         OnClose(false);
         return;
     }
-    if (TimerTxt)
-        TimerTxt->text = std::to_string(time);
+    for (bv::Text* shown : {TimerTxt.Get(), ChallangePopUpTimerTxt.Get()})
+        if (shown)
+            shown->text = std::to_string(time);
     time -= 1;
 }
 

@@ -41,6 +41,8 @@ class MultiplayerGameOver : public bv::Behaviour {
     // Screen elements (the screen designer's); any may be missing.
     bv::Ref<bv::Node> ResultScreen;
     bv::Ref<bv::Text> TimerTxt;
+    // The countdown again inside the rematch-received dialog, which covers TimerTxt.
+    bv::Ref<bv::Text> ChallangePopUpTimerTxt;
     bv::Ref<bv::Image> Title;
     bv::PicturePtr YouWinSprite, YouLoseSprite, YouTieSprite;
     bv::Ref<bv::Figure> WinView, LoseView, TieView;

@@ -23,6 +23,9 @@ namespace {
 
 constexpr float kPlayersY = 900;
 constexpr float kCardSize = 260;
+// The VS tag and its line, shown once a rematch is asked, this far below the cards' centre: midway
+// between the first card's name (its centre moved 250 up) and the second card's portrait (340 down).
+constexpr float kRematchVsY = 60;
 
 bv::PicturePtr Picture(const char* name) {
     return bv::Resources::AssetPath(name).empty() ? nullptr : bv::Resources::LoadPicture(name);
@@ -115,7 +118,8 @@ void BuildTitle(Node& screen, MultiplayerGameOver& m) {
     m.LoseView = TitleView(*group, "LoseView", "ResultLose", 320);
     m.TieView = TitleView(*group, "TieView", "ResultTie", 320);
 
-    Node* stars = Theme::Place(*screen.CreateChild("Stars"), {0.5f, 0}, {0, 540}, {520, 150});
+    // Under the title's group, so the stars leave with the title when a rematch is asked.
+    Node* stars = Theme::Place(*group->CreateChild("Stars"), {0.5f, 0}, {0, 400}, {520, 150});
     m.ActiveStar = Picture("ui/star");
     m.InActiveStar = Picture("ui/star_inactive");
     const char* names[] = {"Star1", "Star2", "Star3"};
@@ -176,6 +180,9 @@ void BuildDialogs(Node& canvas, MultiplayerGameOver& m) {
     m.ChallangedPopUpTxt = Theme::MakeLabel(*challenge.body, "ChallangedPopUpTxt", "", Theme::BodySize,
                                             {780, 200}, Theme::TextLight);
     Theme::Place(*m.ChallangedPopUpTxt->GetNode(), {0.5f, 0}, {0, 130}, {780, 200});
+    m.ChallangePopUpTimerTxt = Theme::MakeLabel(*challenge.body, "ChallangePopUpTimerTxt", "",
+                                                Theme::HeadingSize, {300, 90}, Theme::Accent);
+    Theme::Place(*m.ChallangePopUpTimerTxt->GetNode(), {0.5f, 0}, {0, 290}, {300, 90});
     Node* accept = PressButton(*challenge.body, m, "AcceptBtn", "ACCEPT", "OnRevengeBtnClick",
                                Theme::ButtonStyle::Green, {600, 140});
     Theme::Place(*accept, {0.5f, 0}, {0, 420}, {600, 140});
@@ -217,7 +224,8 @@ void Build(Node& canvas) {
     m->ResultScreen = screen;
     BuildTitle(*screen, *m);
 
-    Node* line = Theme::Place(*screen->CreateChild("Line"), {0.5f, 0}, {0, kPlayersY - 120}, {900, 18});
+    Node* line =
+        Theme::Place(*screen->CreateChild("Line"), {0.5f, 0}, {0, kPlayersY + kRematchVsY}, {900, 18});
     Theme::MakeShape(*line, bv::Image::Shape::RoundedRect, Theme::Accent, 9);
     line->transform.scale = {0, 1};
     m->Line = line;
@@ -226,7 +234,7 @@ void Build(Node& canvas) {
     BuildSide(*players, *m, 2, 260, Theme::Wrong);
     bv::Image* vs = MatchCards::MakeVersus(*players, 190, "");
     vs->GetNode()->SetName("VSTag");
-    vs->GetNode()->transform.anchoredPosition = {0, 120};
+    vs->GetNode()->transform.anchoredPosition = {0, -kRematchVsY};
     vs->GetNode()->transform.scale = {0, 0};
     m->VSTag = vs->GetNode();
     if (Node* letters = vs->GetNode()->Find("VSLabel")) {

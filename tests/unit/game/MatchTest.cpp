@@ -126,6 +126,10 @@ TEST_F(MatchTest, ThePlayerHostsAndAcceptsTheOpponentsRematchWithANewQuiz) {
     Frames(3);
     EXPECT_TRUE(Visible("ChallangePopUp"));
     EXPECT_EQ(TextOf(*engine, "ChallangedPopUpTxt"), "Olga sent you a Challange!");
+    // The dialog, over the screen's own countdown, counts down too: 10 two seconds after the request.
+    Seconds(2.1);
+    EXPECT_TRUE(Visible("ChallangePopUpTimerTxt"));
+    EXPECT_EQ(TextOf(*engine, "ChallangePopUpTimerTxt"), "10");
     ASSERT_TRUE(Tap("AcceptBtn"));
     ASSERT_TRUE(Within(4, [&] { return PushedQuiz(2).has_value(); })) << "the host builds game 2";
     EXPECT_EQ(MultiplayerManager::Instance->Round, 2);

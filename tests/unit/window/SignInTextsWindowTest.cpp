@@ -63,8 +63,9 @@ TEST_F(SignInTextsWindowTest, AProvidersTryAgainLaterIsDrawnWholeOnTwoLines) {
     Draw();
     const int line = InkRows(*node);
     ASSERT_GT(line, 5);
-    for (const std::string text : {std::string("The identity provider cannot reach its accounts; try again later."),
-                                   std::string(bv::backend::kStoreUnavailable)}) {
+    for (const std::string text :
+         {std::string("The identity provider cannot reach its accounts; try again later."),
+          std::string(bv::backend::kStoreUnavailable)}) {
         message->text = text;
         Draw();
         EXPECT_GT(InkRows(*node), line * 3 / 2) << text << " is cut to one line";
