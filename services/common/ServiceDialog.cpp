@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "engine/BackKey.h"
 #include "engine/Engine.h"
 #include "engine/UiComponents.h"
 #include "services/common/ServiceUi.h"
@@ -27,6 +28,8 @@ void ServiceDialog::AddFoot(Node& panel, const std::string& prefix, const std::s
     ui::MakeButton(
         panel, prefix + "Cancel", kBottom, {-215, -110}, {390, 120}, "Cancel", "OnCancel",
         [this] { End([this] { Canceled(); }); }, Color::Rgb(0x8A94A6));
+    // Drawn above every scene, the dialog takes the back key before the screen under it: Cancel.
+    BackKey::SetOverlayHandler(*this, [this] { End([this] { Canceled(); }); });
     ui::MakeButton(panel, prefix + confirm, kBottom, {215, -110}, {390, 120}, confirm, "On" + confirm,
                    std::move(confirmed));
 }

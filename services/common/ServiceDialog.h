@@ -24,8 +24,9 @@ class ServiceDialog : public Behaviour {
 
     // <prefix>Shade over the screen and <prefix>Panel, the panel returned.
     Node& Frame(const std::string& prefix);
-    // <prefix>Cancel, ending with Canceled(), and <prefix><confirm> (labelled `confirm`, handler
-    // "On<confirm>") calling `confirmed`, which ends the dialog with End when it may.
+    // <prefix>Cancel, ending with Canceled() (as the back key does while the dialog lives), and
+    // <prefix><confirm> (labelled `confirm`, handler "On<confirm>") calling `confirmed`, which ends
+    // the dialog with End when it may.
     void AddFoot(Node& panel, const std::string& prefix, const std::string& confirm,
                  std::function<void()> confirmed);
     // Runs `ending` and closes the dialog, unless it has ended already.
