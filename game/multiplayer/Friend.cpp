@@ -27,8 +27,13 @@ void Friend::Update() {
 }
 
 void Friend::SendRequest() {
-    if (button)
+    if (button) {
+        // Off until the screen is built again, and drawn so: a press that finds no push ID shows.
         button->interactable = false;
+        bv::Node* node = button->GetNode();
+        auto* group = node->Get<bv::CanvasGroup>();
+        (group ? group : node->Add<bv::CanvasGroup>())->alpha = 0.5f;
+    }
     if (GameManager::instance)
         GameManager::instance->Profile.GetOneSignalIdOfPlayer(fid, this);
 }

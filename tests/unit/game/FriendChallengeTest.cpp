@@ -125,6 +125,25 @@ TEST_F(FriendChallengeTest, AChallengeFromTheFriendsTabNotifiesTheFriendAndPairs
     EXPECT_EQ(Entry(kFriendId).get<std::string>(), MultiplayerManager::Instance->GameId);
 }
 
+// A friend whose profile holds no push ID gets nothing and no search starts; the row's button is
+// off from the press on, and drawn faded so the press shows.
+TEST_F(FriendChallengeTest, AFriendWithoutAPushIdIsNotChallengedAndTheButtonShowsItIsOff) {
+    StartAsSocialPlayer();
+    LevelManager::instance->LoadLevel("02_MatchMaking");
+    Seconds(0.5);
+    Friend* row = FriendRow(kFriendId);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->button->Click());
+    Seconds(2);
+    EXPECT_FALSE(MatchMakingManager::Instance->ChallangeStarted);
+    EXPECT_TRUE(Entry(myFbid).is_null()) << "no search entered the queue";
+    EXPECT_FALSE(row->button->interactable);
+    auto* faded = row->button->GetNode()->Get<bv::CanvasGroup>();
+    ASSERT_NE(faded, nullptr);
+    EXPECT_LT(faded->alpha, 1.f);
+    EXPECT_FALSE(row->button->Click()) << "a second press does nothing";
+}
+
 TEST_F(FriendChallengeTest, AnUnansweredChallengeSaysSoAfterNineSecondsAndStartsNoBot) {
     StartAsSocialPlayer();
     GiveFriendAPhone();
