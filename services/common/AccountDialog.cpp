@@ -35,13 +35,14 @@ void AccountDialog::Build() {
     for (size_t i = 0; i < spec_.accounts.size(); ++i)
         AddRow(i);
 
-    ui::MakeButton(
+    Button& newAccount = ui::MakeButton(
         panel, p + "NewAccount", kBottom, {0, -330}, {820, 100}, "New account", "OnNewAccount",
         [this] {
             if (spec_.onNewAccount)
                 spec_.onNewAccount();
         },
         ui::kMuted);
+    ui::ShowChosen(*newAccount.GetNode(), false);
     // Two lines between "New account" and the foot: a provider's "try again later" is drawn whole.
     message_ = &ui::Label(panel, p + "Message", kBottom, {0, -232}, {820, 92}, "", 32, Color::Rgb(0xC0392B));
     AddFoot(panel, p, "Continue", [this] {
@@ -76,11 +77,10 @@ void AccountDialog::Select(int index) {
         index = -1;
     selected_ = index;
     for (size_t i = 0; i < list_->Children().size(); ++i)
-        if (auto* image = list_->Children()[i]->Get<Image>())
-            image->color = static_cast<int>(i) == index ? ui::kAccent : ui::kMuted;
+        ui::ShowChosen(*list_->Children()[i], static_cast<int>(i) == index);
     nameField_->text = index >= 0 ? spec_.accounts[index].name : "";
     if (Node* next = GetNode()->Find(spec_.prefix + "Continue"))
-        next->Get<Button>()->interactable = index >= 0;
+        ui::ShowUsable(*next->Get<Button>(), index >= 0);
 }
 
 void AccountDialog::ShowMessage(const std::string& text) {

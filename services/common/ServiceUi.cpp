@@ -67,4 +67,17 @@ Button& MakeButton(Node& parent, const std::string& name, Vec2 anchor, Vec2 offs
     return *button;
 }
 
+void ShowChosen(Node& row, bool chosen) {
+    if (auto* image = row.Get<Image>())
+        image->color = chosen ? kAccent : kMuted;
+    if (auto* text = row.Get<Text>())
+        text->color = chosen ? Color::Rgb(0xFFFFFF) : kInk;
+}
+
+void ShowUsable(Button& button, bool usable) {
+    button.interactable = usable;
+    if (auto* image = button.GetNode()->Get<Image>())
+        image->color = usable ? kAccent : kMuted;
+}
+
 }  // namespace bv::services::ui

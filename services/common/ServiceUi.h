@@ -38,5 +38,9 @@ Node& ScrollList(Node& parent, const std::string& name, Vec2 anchor, Vec2 offset
 Button& MakeButton(Node& parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
                    const std::string& label, const std::string& handler, std::function<void()> onClick,
                    Color color = kAccent);
+// A row of a list drawn chosen (accent, white label) or not (muted, dark label), readable either way.
+void ShowChosen(Node& row, bool chosen);
+// A button drawn usable (accent) or not (muted, its white label faint), and taking presses so.
+void ShowUsable(Button& button, bool usable);
 
 }  // namespace bv::services::ui

@@ -57,9 +57,10 @@ void AppRequestDialog::Toggle(int index) {
 void AppRequestDialog::Refresh() {
     for (size_t i = 0; i < chosen_.size(); ++i)
         if (Node* row = GetNode()->Find("SocialRequestFriend" + std::to_string(i)))
-            row->Get<Image>()->color = chosen_[i] ? ui::kAccent : ui::kMuted;
+            ui::ShowChosen(*row, chosen_[i]);
     if (Node* send = GetNode()->Find("SocialRequestSend"))
-        send->Get<Button>()->interactable = std::find(chosen_.begin(), chosen_.end(), true) != chosen_.end();
+        ui::ShowUsable(*send->Get<Button>(),
+                       std::find(chosen_.begin(), chosen_.end(), true) != chosen_.end());
 }
 
 void AppRequestDialog::Send() {
