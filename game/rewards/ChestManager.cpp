@@ -10,6 +10,7 @@
 #include "game/menus/MainMenuManager.h"
 #include "game/quiz/CategoryManager.h"
 #include "game/quiz/QuizManager.h"
+#include "game/rewards/LifeCountdown.h"
 #include "game/rewards/LifeManager.h"
 #include "game/rewards/StateManager.h"
 #include "services/auth/AuthService.h"
@@ -138,6 +139,8 @@ void ChestManager::Grant() {
 }
 
 void ChestManager::Close() {
+    // The lives displays too: the hub's refresh leaves a top bar at the cap showing the old count.
+    LifeCountdown::RefreshAll();
     if (MainMenuManager::instance)
         MainMenuManager::instance->Refresh();
     std::vector<StateManager*> rows;
