@@ -83,7 +83,7 @@ class HouseAdsDriver : public Behaviour {
 
 }  // namespace
 
-struct HouseAdsService::Core {
+struct HouseAdsService::Core : std::enable_shared_from_this<Core> {
     HouseAdsOptions options;
     std::map<std::string, bool> consent;
     // Per-frame work of the ads; a ticker ends when it returns false or its owner is gone.
@@ -91,7 +91,22 @@ struct HouseAdsService::Core {
     Ref<Node> driver;
     size_t nextPromotion = 0;
 
+    // The node that ticks the ads. It lives among the engine's persistent objects, so a game that
+    // closes them all and starts again on the same services (a restart) takes it away: it is made
+    // again for the next ad.
+    void EnsureDriver() {
+        if (driver || !Engine::HasCurrent())
+            return;
+        Node& node = *Engine::Current().PersistentRoot().CreateChild("HouseAds");
+        std::weak_ptr<Core> weak = weak_from_this();
+        node.Add<HouseAdsDriver>()->tick = [weak](double dt) {
+            if (auto core = weak.lock())
+                core->Tick(dt);
+        };
+        driver = &node;
+    }
     void Add(const Life& owner, std::function<bool(double)> ticker) {
+        EnsureDriver();
         tickers.emplace_back(owner, std::move(ticker));
     }
     void Tick(double dt) {
@@ -394,15 +409,7 @@ class HouseBanner : public BannerAd, FullScreenAd {
 
 HouseAdsService::HouseAdsService(HouseAdsOptions options) : core_(std::make_shared<Core>()) {
     core_->options = options;
-    if (Engine::HasCurrent()) {
-        Node& node = *Engine::Current().PersistentRoot().CreateChild("HouseAds");
-        std::weak_ptr<Core> weak = core_;
-        node.Add<HouseAdsDriver>()->tick = [weak](double dt) {
-            if (auto core = weak.lock())
-                core->Tick(dt);
-        };
-        core_->driver = &node;
-    }
+    core_->EnsureDriver();
 }
 
 HouseAdsService::~HouseAdsService() {
@@ -411,6 +418,7 @@ HouseAdsService::~HouseAdsService() {
 }
 
 void HouseAdsService::Initialize(std::function<void(const std::map<std::string, int>& adapters)> done) {
+    core_->EnsureDriver();
     std::map<std::string, int> adapters{{"HouseAds", core_->driver ? 1 : 0}};
     MainThreadQueue::Instance().Post([done = std::move(done), adapters] {
         if (done)
