@@ -76,15 +76,17 @@ DailyReward* MakeDay(bv::Node& body, int day) {
     panel->DayTxt = dayTxt;
 
     bv::Node* icon = node->CreateChild("RewardIcon");
-    Theme::Place(*icon, {0.5f, 0}, {0, 148}, {120, 120});
+    Theme::Place(*icon, {0.5f, 0}, {0, 128}, {92, 92});
     auto* iconImage = icon->Add<bv::Image>();
     iconImage->preserveAspect = true;
     iconImage->raycastTarget = false;
     panel->RewardIcon = iconImage;
 
-    bv::Text* rewardTxt = Theme::MakeLabel(*node, "RewardTxt", "", Theme::SmallSize - 2,
-                                           {kDaySize.x - 24, 86}, Theme::TextDark, false);
-    Theme::Place(*rewardTxt->GetNode(), {0.5f, 0}, {0, 255}, {kDaySize.x - 24, 86});
+    // Three lines at the readable size: "3 Double Chance power-ups" takes them all.
+    const bv::Vec2 rewardBox{kDaySize.x - 24, 110};
+    bv::Text* rewardTxt =
+        Theme::MakeLabel(*node, "RewardTxt", "", Theme::SmallSize - 2, rewardBox, Theme::TextDark, false);
+    Theme::Place(*rewardTxt->GetNode(), {0.5f, 0}, {0, 236}, rewardBox);
     panel->RewardTxt = rewardTxt;
 
     bv::Node* tick = node->CreateChild("Tick");

@@ -1,0 +1,127 @@
+// The texts of the reward screens as the renderer draws them: each day of every reward calendar
+// and each mission of the pool is drawn whole in its box (shrunk at most to the readable size),
+// never cut with an ellipsis.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/JsonRecord.h"
+#include "engine/Resources.h"
+#include "engine/UiComponents.h"
+#include "game/cloud/JsonHelper.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+#include "game/menus/BottomMenuManager.h"
+#include "game/rewards/DailyRewardPopUp.h"
+#include "game/rewards/DailyRewards.h"
+#include "game/rewards/Mission.h"
+#include "platform/sdl/FontLibrary.h"
+#include "platform/sdl/TextCache.h"
+#include "tests/unit/game/SignInFixture.h"
+
+namespace {
+
+class EconomyTextsWindowTest : public SignInFixture {
+  protected:
+    void SetUp() override {
+        SignInFixture::SetUp();
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888);
+        ASSERT_NE(surface_, nullptr);
+        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        ASSERT_NE(renderer_, nullptr);
+        fonts_ = std::make_unique<bv::platform::FontLibrary>();
+        ASSERT_TRUE(fonts_->Available());
+        cache_ = std::make_unique<bv::platform::TextCache>(renderer_, *fonts_);
+        StartSettled();
+    }
+    void TearDown() override {
+        cache_.reset();
+        fonts_.reset();
+        if (renderer_)
+            SDL_DestroyRenderer(renderer_);
+        if (surface_)
+            SDL_FreeSurface(surface_);
+        SignInFixture::TearDown();
+    }
+
+    // The text fits its box at the size the renderer picks for it: all of its lines at that size
+    // take no more than the box.
+    ::testing::AssertionResult DrawnWhole(bv::Text& text) {
+        const bv::Rect box = text.GetNode()->WorldRect();
+        const bv::platform::TextCache::Rendered* drawn = cache_->Get(text, 1, box.w, box.h);
+        if (!drawn)
+            return ::testing::AssertionFailure() << "\"" << text.text << "\" is not drawn";
+        const int size = text.fontSize;
+        text.fontSize = drawn->pixelSize;
+        text.bestFit = false;
+        const bv::platform::TextCache::Rendered* all = cache_->Get(text, 1, box.w, 100000);
+        text.fontSize = size;
+        text.bestFit = true;
+        if (!all || all->height > box.h || all->width > box.w)
+            return ::testing::AssertionFailure()
+                   << "\"" << text.text << "\" needs " << (all ? all->width : 0) << " x "
+                   << (all ? all->height : 0) << " at " << drawn->pixelSize << " px in a " << box.w
+                   << " x " << box.h << " box";
+        return ::testing::AssertionSuccess();
+    }
+
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<bv::platform::FontLibrary> fonts_;
+    std::unique_ptr<bv::platform::TextCache> cache_;
+};
+
+TEST_F(EconomyTextsWindowTest, EveryCalendarDayIsDrawnWholeOnItsPanel) {
+    Player& player = GameManager::instance->Player;
+    for (int slot = 1; slot <= DailyRewardsData::Calendars; ++slot) {
+        SCOPED_TRACE("calendar " + std::to_string(slot));
+        // Day 1 is today: every panel shows its description.
+        player.DailyRewardSlot = slot;
+        player.DailyReward = 1;
+        bv::Node* dialog = engine->Instantiate(DailyRewardPopUp::Resource, engine->SceneRoot());
+        ASSERT_NE(dialog, nullptr);
+        Frames(1);
+        std::vector<bv::Text*> texts;
+        dialog->GetAllInChildren(texts, false);
+        int checked = 0;
+        for (bv::Text* text : texts)
+            if (text->GetNode()->Name() == "RewardTxt" && text->GetNode()->ActiveInHierarchy()) {
+                ASSERT_FALSE(text->text.empty());
+                EXPECT_TRUE(DrawnWhole(*text));
+                ++checked;
+            }
+        EXPECT_EQ(checked, DailyRewardsData::Days);
+        engine->DestroyImmediate(*dialog);
+    }
+}
+
+TEST_F(EconomyTextsWindowTest, EveryMissionOfThePoolIsDrawnWholeOnItsPanel) {
+    std::optional<std::string> text = bv::Resources::LoadText("Mission/Mission");
+    ASSERT_TRUE(text);
+    std::optional<DailyMissions> pool = bv::FromJsonText<DailyMissions>(JsonHelper::fixJson(*text));
+    ASSERT_TRUE(pool);
+    ASSERT_GE(pool->Items.size(), 8u);
+    for (size_t first = 0; first < pool->Items.size(); first += 4) {
+        // Four of the pool at a time, as a day's set.
+        GameManager::instance->Missions.Items.assign(
+            pool->Items.begin() + first, pool->Items.begin() + std::min(first + 4, pool->Items.size()));
+        LevelManager::instance->LoadLevel("01_MainMenu");
+        Frames(1);
+        engine->Find("BottomBar")->Get<BottomMenuManager>()->OnMissionBtnClick(3);
+        Frames(60);
+        std::vector<bv::Text*> texts;
+        engine->Find("MissionScreen")->GetAllInChildren(texts, false);
+        int checked = 0;
+        for (bv::Text* label : texts)
+            if (label->GetNode()->Name() == "MissionLabel" && label->GetNode()->ActiveInHierarchy()) {
+                EXPECT_TRUE(DrawnWhole(*label));
+                ++checked;
+            }
+        EXPECT_EQ(checked, static_cast<int>(GameManager::instance->Missions.Items.size()));
+    }
+}
+
+}  // namespace
