@@ -187,6 +187,24 @@ TEST_F(HouseAdsServiceTest, TheBannerShowsWhenLoadedAndOpensAPromotionWhenTapped
     EXPECT_EQ(screen.Visible("HouseBanner"), nullptr);
 }
 
+// The wheel's promotion promises what the wheel pays: coins, lives and power-ups, never diamonds.
+TEST_F(HouseAdsServiceTest, TheWheelsPromotionNamesItsPrizes) {
+    auto ad = ads.CreateInterstitial("house-interstitial");
+    std::string body;
+    for (int shown = 0; shown < 5 && body.empty(); ++shown) {
+        ad->Load();
+        screen.Seconds(0.6);
+        ad->Show();
+        screen.Frames(1);
+        if (screen.TextOf("HouseAdTitle") == "Spin the wheel")
+            body = screen.TextOf("HouseAdBody");
+        screen.Seconds(5.5);
+        ASSERT_TRUE(screen.Tap("AdClose"));
+        screen.Frames(1);
+    }
+    EXPECT_EQ(body, "A free spin every hour: coins, lives and power-ups.");
+}
+
 TEST_F(HouseAdsServiceTest, InitialisationReportsTheAdapterAndConsentIsKept) {
     std::map<std::string, int> adapters;
     ads.Initialize([&](const std::map<std::string, int>& a) { adapters = a; });
