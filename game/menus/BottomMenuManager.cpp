@@ -1,6 +1,7 @@
 #include "game/menus/BottomMenuManager.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -125,6 +126,15 @@ void BottomMenuManager::UpdateState() {
         if (bv::Node* holder = text->GetNode()->Parent())
             holder->SetActive(count > 0);
     }
+}
+
+void BottomMenuManager::UpdateAll() {
+    if (!bv::Engine::HasCurrent())
+        return;
+    std::vector<BottomMenuManager*> bars;
+    bv::Engine::Current().SceneRoot().GetAllInChildren(bars);
+    for (BottomMenuManager* bar : bars)
+        bar->UpdateState();
 }
 
 bv::Node* BottomMenuManager::GetScreen(int index) const {

@@ -62,6 +62,8 @@ class BottomMenuManager : public bv::Behaviour {
     // Recounts the day's missions whose progress reached their target and whose reward has not
     // been taken; both badges show the count, or hide at 0.
     void UpdateState();
+    // UpdateState on every bottom bar of the running scene (after a mission's progress changed).
+    static void UpdateAll();
     // 0 leaderboard, 1 shop, 3 missions, any other index the home page.
     bv::Node* GetScreen(int index) const;
 

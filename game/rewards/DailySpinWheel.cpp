@@ -11,6 +11,7 @@
 #include "engine/Tweens.h"
 #include "game/ads/AdmobManager.h"
 #include "game/core/GameManager.h"
+#include "game/menus/BottomMenuManager.h"
 #include "game/menus/MainMenuManager.h"
 #include "game/menus/PopupAnimation.h"
 #include "game/rewards/LifeCountdown.h"
@@ -282,6 +283,8 @@ void DailySpinWheel::OnCollectBtnClick() {
                     mission.quantityReached += 1;
             game->SaveMission();
         }
+        // The bottom bar's badge counts the wheel's mission once it is done.
+        BottomMenuManager::UpdateAll();
         LifeCountdown::RefreshAll();
         // The hub shows the new coins and the spin's countdown; its star transfer saves the profile.
         if (MainMenuManager::instance)

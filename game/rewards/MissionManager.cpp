@@ -64,10 +64,7 @@ void MissionManager::MissionClaimed() {
     }
     if (BigRewardMission* big = BigReward.Get())
         big->SetBigMission(reached, StarsPerMission * count);
-    std::vector<BottomMenuManager*> bars;
-    bv::Engine::Current().SceneRoot().GetAllInChildren(bars);
-    for (BottomMenuManager* bar : bars)
-        bar->UpdateState();
+    BottomMenuManager::UpdateAll();
 }
 
 void MissionManager::PlayStarAnimation(int position) {

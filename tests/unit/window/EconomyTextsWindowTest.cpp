@@ -63,8 +63,8 @@ class EconomyTextsWindowTest : public SignInFixture {
         if (!all || all->height > box.h || all->width > box.w)
             return ::testing::AssertionFailure()
                    << "\"" << text.text << "\" needs " << (all ? all->width : 0) << " x "
-                   << (all ? all->height : 0) << " at " << drawn->pixelSize << " px in a " << box.w
-                   << " x " << box.h << " box";
+                   << (all ? all->height : 0) << " at " << drawn->pixelSize << " px in a " << box.w << " x "
+                   << box.h << " box";
         return ::testing::AssertionSuccess();
     }
 
