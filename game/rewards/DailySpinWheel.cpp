@@ -138,12 +138,21 @@ void DailySpinWheel::StartRotation(bool isVideo) {
             return;
         }
         bv::Ref<DailySpinWheel> self(this);
-        AdmobManager::Instance->ShowRewardedVideo([self](bool) {
-            // A dialog that went while the video played has no wheel left to turn.
-            if (DailySpinWheel* dialog = self.Get(); dialog && !dialog->closing_ && !dialog->busy_)
-                dialog->DisableButtonAndSetTime(SpinKind::Video);
-            return true;
-        });
+        AdmobManager::Instance->ShowRewardedVideo(
+            [self](bool) {
+                // A dialog that went while the video played has no wheel left to turn.
+                if (DailySpinWheel* dialog = self.Get(); dialog && !dialog->closing_ && !dialog->busy_)
+                    dialog->DisableButtonAndSetTime(SpinKind::Video);
+                return true;
+            },
+            [self] {
+                // Closed before its reward: the used offer gives way to the diamonds' at once.
+                if (DailySpinWheel* dialog = self.Get(); dialog && !dialog->closing_ && !dialog->busy_)
+                    dialog->SetBtns();
+            });
+        // No video was ready to show: the offer is used up all the same.
+        if (!AdmobManager::Instance->FullScreenAdShowing())
+            SetBtns();
     } else if (!isVideo && player.Diamond >= DiamondPrice) {
         player.Diamond -= DiamondPrice;
         SetUsable(diamondButton, false);

@@ -320,30 +320,46 @@ INSTANTIATE_TEST_SUITE_P(Sectors, SpinWheelPrizePaid,
                                            PrizeCase{"TwentyFiveCoins", 334, 7, 311, 25, 0, 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SpinWheelTest, ASkippedVideoSpinsNothingAndUsesTheOfferUp) {
-    StartWith(0);
-    Seconds(1);  // the rewarded video loads at start
-    DailySpinWheel* wheel = Open();
-    ASSERT_NE(wheel, nullptr);
-    Seconds(1);
-    EXPECT_FALSE(Visible("StartBtn"));
-    EXPECT_TRUE(Visible("VideoBtn"));
-    EXPECT_FALSE(Visible("DiamondBtn"));
-    const Player before = Profile();
-    ASSERT_TRUE(Tap("VideoBtn"));
-    Seconds(1);
-    ASSERT_NE(engine->Find("HouseAd"), nullptr);
-    ASSERT_TRUE(engine->Find("AdClose")->Get<bv::Button>()->Click());  // skipped before the reward
-    Seconds(16);
-    EXPECT_FALSE(wheel->didSpin);
-    EXPECT_FALSE(wheel->isVideoActive);
-    EXPECT_EQ(wheel->PendingPrize(), nullptr);
-    EXPECT_EQ(Profile().Coin, before.Coin);
-    // Pressed again, the used offer asks for no second video.
-    ASSERT_TRUE(Tap("VideoBtn"));
-    Seconds(1);
-    EXPECT_EQ(engine->Find("HouseAd"), nullptr);
-    EXPECT_FALSE(wheel->didSpin);
+// A video skipped before its reward, or none ready to show, spins nothing and uses the offer up:
+// the diamond offer takes the video button's place at once, and the used offer asks for no video.
+TEST_F(SpinWheelTest, ASkippedOrMissingVideoSpinsNothingAndTheDiamondOfferShows) {
+    for (bool videoReady : {true, false}) {
+        SCOPED_TRACE(videoReady ? "skipped video" : "no video ready");
+        StartWith(0);
+        if (videoReady)
+            Seconds(1);  // the rewarded video loads at start
+        DailySpinWheel* wheel = Open();
+        ASSERT_NE(wheel, nullptr);
+        Frames(1);
+        EXPECT_FALSE(Visible("StartBtn"));
+        EXPECT_TRUE(Visible("VideoBtn"));
+        EXPECT_FALSE(Visible("DiamondBtn"));
+        const Player before = Profile();
+        ASSERT_TRUE(Tap("VideoBtn"));
+        Frames(1);
+        if (videoReady) {
+            ASSERT_NE(engine->Find("HouseAd"), nullptr);
+            EXPECT_TRUE(Visible("VideoBtn"));  // under the video until it closes
+            ASSERT_TRUE(engine->Find("AdClose")->Get<bv::Button>()->Click());  // before the reward
+        } else {
+            EXPECT_EQ(engine->Find("HouseAd"), nullptr);
+        }
+        Seconds(16);
+        EXPECT_FALSE(wheel->didSpin);
+        EXPECT_FALSE(wheel->isVideoActive);
+        EXPECT_EQ(wheel->PendingPrize(), nullptr);
+        EXPECT_EQ(Profile().Coin, before.Coin);
+        EXPECT_FALSE(Visible("VideoBtn"));
+        EXPECT_TRUE(Visible("DiamondBtn"));
+        EXPECT_TRUE(ButtonOf("DiamondBtn")->interactable);  // a new profile holds 3 diamonds
+        // The used offer asks for no second video.
+        wheel->StartRotation(true);
+        Seconds(1);
+        EXPECT_EQ(engine->Find("HouseAd"), nullptr);
+        EXPECT_FALSE(wheel->didSpin);
+        engine.reset();
+        bv::services::ServiceHub::Close();
+    }
 }
 
 TEST_F(SpinWheelTest, TheSoundSwitchSilencesTheWheelsSounds) {
