@@ -144,8 +144,8 @@ void Build(Node& node) {
                                       Theme::ButtonStyle::Orange, buttonSize);
     Theme::Place(*diamond, {0.5f, 0}, buttonAt, buttonSize);
     if (Node* label = diamond->Find("Label"))
-        label->transform.anchoredPosition.x = -40;
-    Node* gem = Theme::Place(*diamond->CreateChild("DiamondIcon"), {0.5f, 0.5f}, {150, -4}, {80, 80});
+        label->transform.anchoredPosition.x = -70;
+    Node* gem = Theme::Place(*diamond->CreateChild("DiamondIcon"), {0.5f, 0.5f}, {195, -4}, {80, 80});
     Theme::MakePicture(*gem, "ui/diamond", Theme::Blue);
     controller->startButton = start->Get<bv::Button>();
     controller->videoButton = video->Get<bv::Button>();

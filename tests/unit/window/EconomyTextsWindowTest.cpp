@@ -1,6 +1,6 @@
 // The texts of the reward screens as the renderer draws them: each day of every reward calendar
 // and each mission of the pool is drawn whole in its box (shrunk at most to the readable size),
-// never cut with an ellipsis.
+// never cut with an ellipsis; the wheel's diamond price stands clear of its diamond.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "game/menus/BottomMenuManager.h"
 #include "game/rewards/DailyRewardPopUp.h"
 #include "game/rewards/DailyRewards.h"
+#include "game/rewards/DailySpinWheel.h"
 #include "game/rewards/Mission.h"
 #include "platform/sdl/FontLibrary.h"
 #include "platform/sdl/TextCache.h"
@@ -122,6 +123,22 @@ TEST_F(EconomyTextsWindowTest, EveryMissionOfThePoolIsDrawnWholeOnItsPanel) {
             }
         EXPECT_EQ(checked, static_cast<int>(GameManager::instance->Missions.Items.size()));
     }
+}
+
+TEST_F(EconomyTextsWindowTest, TheWheelsDiamondPriceStandsClearOfItsDiamond) {
+    bv::Node* dialog = engine->Instantiate(DailySpinWheel::Resource, engine->SceneRoot());
+    ASSERT_NE(dialog, nullptr);
+    Frames(60);
+    bv::Node* button = dialog->Find("DiamondBtn");
+    ASSERT_NE(button, nullptr);
+    bv::Text& label = *button->Find("Label")->Get<bv::Text>();
+    const bv::Rect box = label.GetNode()->WorldRect();
+    const bv::platform::TextCache::Rendered* drawn = cache_->Get(label, 1, box.w, box.h);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_TRUE(DrawnWhole(label));
+    // The label is centred in its box.
+    const float textRight = box.Center().x + drawn->width / 2.f;
+    EXPECT_LT(textRight, button->Find("DiamondIcon")->WorldRect().x) << "\"" << label.text << "\"";
 }
 
 }  // namespace
