@@ -64,6 +64,9 @@ void LoadingManager::OnEnable() {
         PassportImg->SetPicture(GameManager::instance->PassportSprite);
     ShowModePanel();
     FlyIn();
+    // The screen has no close button of its own: the back key is the player's way out, during the
+    // preparation (a picture may be slow to come) as once it has stopped with a message.
+    bv::BackKey::SetHandler(*this, [this] { QuitGame(); });
 }
 
 void LoadingManager::Start() {
@@ -331,8 +334,6 @@ void LoadingManager::ShowMessage(const std::string& message) {
         InfoDialog->SetAsLastSibling();
         InfoDialog->SetActive(true);
     }
-    // Preparation has stopped: the back key leaves, as the message's button does.
-    bv::BackKey::SetHandler(*this, [this] { QuitGame(); });
 }
 
 void LoadingManager::ShowModePanel() {

@@ -23,8 +23,9 @@
 // (the game, in play order) and GameManager::TotalQuizData (the reserve), then "07_Game".
 //
 // A preparation that cannot go on shows its message in InfoDialog and stops; the player leaves
-// through QuitGame (the message's button or the back key). A bank that cannot be read stops before the life
-// is spent. Every step runs on the main thread; the tasks belong to this controller and end with its scene.
+// through QuitGame (the message's button). The back key is QuitGame at any time on this screen. A bank that
+// cannot be read stops before the life is spent. Every step runs on the main thread; the tasks belong to this
+// controller and end with its scene.
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,7 +84,8 @@ class LoadingManager : public bv::Behaviour {
     // Moves the bar from `currentSliderValue` towards SliderMax over `seconds` of game time and
     // keeps following SliderMax while it moves on.
     bv::Task AnimateSliderOverTime(float seconds, float currentSliderValue);
-    // Back to the main menu: the player's way out of the screen (closing a match that is open).
+    // Back to the main menu: the player's way out of the screen (closing a match that is open); the
+    // back key calls it too.
     void QuitGame();
     // The opponent did not get ready in time: the game opens against a bot (out of sync).
     void StartTimer();
