@@ -5,6 +5,7 @@
 // Steps are frames of 1/60 s; before each one every accepted write is made durable, so the
 // database's answers arrive at the same frames on every run.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,25 @@ class MatchFixture : public SignInFixture {
         Frames(1);
     }
     std::string Me() const { return GameManager::instance->PlayerId; }
+
+    // A bot match just ended with these scores: the result screen is open. `starsBefore`, when
+    // given, is the player's stars as the result came (the screen pays its own).
+    void ShowBotResult(int mine, int theirs, int* starsBefore = nullptr) {
+        StartOnMainMenu();
+        LevelManager::instance->LoadLevel("02_MatchMaking");
+        Frames(2);
+        MultiplayerManager* match = MultiplayerManager::Instance;
+        ASSERT_NE(match, nullptr);
+        match->isBotMode = true;
+        match->Round = 1;
+        match->OpponentPlayer = std::map<std::string, PlayerDetails>{{"Bot", {"Guest4242", "FR", "", ""}}};
+        match->Player1Score = mine;
+        match->Player2Score = theirs;
+        if (starsBefore)
+            *starsBefore = GameManager::instance->Player.Star;
+        LevelManager::instance->LoadLevel("09_MultiGameOver");
+        Seconds(1.5);
+    }
 
     // Frames, each after the database's writes became durable.
     void Frames(int n) {

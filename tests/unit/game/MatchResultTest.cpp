@@ -14,22 +14,7 @@ namespace {
 
 class MatchResultTest : public MatchFixture {
   protected:
-    // A bot match just ended with these scores: the result screen is open.
-    void ShowResult(int mine, int theirs) {
-        StartOnMainMenu();
-        LevelManager::instance->LoadLevel("02_MatchMaking");
-        Frames(2);
-        MultiplayerManager* match = MultiplayerManager::Instance;
-        ASSERT_NE(match, nullptr);
-        match->isBotMode = true;
-        match->Round = 1;
-        match->OpponentPlayer = std::map<std::string, PlayerDetails>{{"Bot", {"Guest4242", "FR", "", ""}}};
-        match->Player1Score = mine;
-        match->Player2Score = theirs;
-        starsBefore = GameManager::instance->Player.Star;
-        LevelManager::instance->LoadLevel("09_MultiGameOver");
-        Seconds(1.5);
-    }
+    void ShowResult(int mine, int theirs) { ShowBotResult(mine, theirs, &starsBefore); }
     std::string Picture(const std::string& name) {
         bv::Node* node = engine->Find(name);
         auto* image = node ? node->Get<bv::Image>() : nullptr;

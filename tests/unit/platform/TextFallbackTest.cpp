@@ -1,14 +1,12 @@
 // Texts in every script a player name may hold, drawn through the font fallback: each character
 // has a real glyph (its pixels differ from the missing-glyph box), emoji come in colour, and a
 // text too long for its box is cut with an ellipsis at a readable size, a large number shortened.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,29 +15,14 @@
 #include "platform/TextFit.h"
 #include "platform/sdl/FontLibrary.h"
 #include "platform/sdl/TextCache.h"
+#include "tests/unit/platform/SoftwareTextCache.h"
 
 namespace bv::platform {
 namespace {
 
 class TextFallbackTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888);
-        ASSERT_NE(surface_, nullptr);
-        renderer_ = SDL_CreateSoftwareRenderer(surface_);
-        ASSERT_NE(renderer_, nullptr);
-        fonts_ = std::make_unique<FontLibrary>();
-        ASSERT_TRUE(fonts_->Available());
-        cache_ = std::make_unique<TextCache>(renderer_, *fonts_, true);
-    }
-    void TearDown() override {
-        cache_.reset();
-        fonts_.reset();
-        if (renderer_)
-            SDL_DestroyRenderer(renderer_);
-        if (surface_)
-            SDL_FreeSurface(surface_);
-    }
+    void SetUp() override { ASSERT_TRUE(target_.Valid()); }
     // The pixels of `s` in white, bold, 60 px, in a box that does not constrain it.
     std::vector<std::uint32_t> Draw(const std::string& s) {
         const TextCache::Rendered* r = Render(s, 60, 4000, 400);
@@ -57,9 +40,9 @@ class TextFallbackTest : public ::testing::Test {
     }
     // The text as drawn once the fallback files its first drawing asked for have arrived.
     const TextCache::Rendered* Whole(const Text& text, float boxW, float boxH) {
-        const TextCache::Rendered* r = cache_->Get(text, 1, boxW, boxH);
-        if (fonts_->WaitForFallbacks())
-            r = cache_->Get(text, 1, boxW, boxH);
+        const TextCache::Rendered* r = target_.Cache().Get(text, 1, boxW, boxH);
+        if (target_.Fonts().WaitForFallbacks())
+            r = target_.Cache().Get(text, 1, boxW, boxH);
         return r;
     }
     // Pixels whose colour is far from grey: a colour picture, not a tinted outline.
@@ -73,10 +56,7 @@ class TextFallbackTest : public ::testing::Test {
         return count;
     }
 
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<FontLibrary> fonts_;
-    std::unique_ptr<TextCache> cache_;
+    SoftwareTextCache target_{true};  // keeps the pixels
 };
 
 TEST_F(TextFallbackTest, EveryCharacterOfEveryScriptHasAGlyph) {
@@ -134,7 +114,7 @@ TEST_F(TextFallbackTest, AFallbackFileIsReadOffTheFrameAndTheTextIsDrawnAgainOnc
         std::ifstream in(path, std::ios::binary);
         return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
     });
-    TextCache cache(renderer_, fonts, true);
+    TextCache cache(target_.Renderer(), fonts, true);
     Text text;
     text.text = "Ana 王小明";
     text.fontSize = 60;

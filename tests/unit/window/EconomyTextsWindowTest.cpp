@@ -1,10 +1,8 @@
 // The texts of the reward screens as the renderer draws them: each day of every reward calendar
 // and each mission of the pool is drawn whole in its box (shrunk at most to the readable size),
 // never cut with an ellipsis; the wheel's diamond price stands clear of its diamond.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +17,9 @@
 #include "game/rewards/DailyRewards.h"
 #include "game/rewards/DailySpinWheel.h"
 #include "game/rewards/Mission.h"
-#include "platform/sdl/FontLibrary.h"
 #include "platform/sdl/TextCache.h"
 #include "tests/unit/game/SignInFixture.h"
+#include "tests/unit/platform/SoftwareTextCache.h"
 
 namespace {
 
@@ -29,36 +27,21 @@ class EconomyTextsWindowTest : public SignInFixture {
   protected:
     void SetUp() override {
         SignInFixture::SetUp();
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888);
-        ASSERT_NE(surface_, nullptr);
-        renderer_ = SDL_CreateSoftwareRenderer(surface_);
-        ASSERT_NE(renderer_, nullptr);
-        fonts_ = std::make_unique<bv::platform::FontLibrary>();
-        ASSERT_TRUE(fonts_->Available());
-        cache_ = std::make_unique<bv::platform::TextCache>(renderer_, *fonts_);
+        ASSERT_TRUE(target_.Valid());
         StartSettled();
-    }
-    void TearDown() override {
-        cache_.reset();
-        fonts_.reset();
-        if (renderer_)
-            SDL_DestroyRenderer(renderer_);
-        if (surface_)
-            SDL_FreeSurface(surface_);
-        SignInFixture::TearDown();
     }
 
     // The text fits its box at the size the renderer picks for it: all of its lines at that size
     // take no more than the box.
     ::testing::AssertionResult DrawnWhole(bv::Text& text) {
         const bv::Rect box = text.GetNode()->WorldRect();
-        const bv::platform::TextCache::Rendered* drawn = cache_->Get(text, 1, box.w, box.h);
+        const bv::platform::TextCache::Rendered* drawn = target_.Cache().Get(text, 1, box.w, box.h);
         if (!drawn)
             return ::testing::AssertionFailure() << "\"" << text.text << "\" is not drawn";
         const int size = text.fontSize;
         text.fontSize = drawn->pixelSize;
         text.bestFit = false;
-        const bv::platform::TextCache::Rendered* all = cache_->Get(text, 1, box.w, 100000);
+        const bv::platform::TextCache::Rendered* all = target_.Cache().Get(text, 1, box.w, 100000);
         text.fontSize = size;
         text.bestFit = true;
         if (!all || all->height > box.h || all->width > box.w)
@@ -69,10 +52,7 @@ class EconomyTextsWindowTest : public SignInFixture {
         return ::testing::AssertionSuccess();
     }
 
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<bv::platform::FontLibrary> fonts_;
-    std::unique_ptr<bv::platform::TextCache> cache_;
+    bv::platform::SoftwareTextCache target_;
 };
 
 TEST_F(EconomyTextsWindowTest, EveryCalendarDayIsDrawnWholeOnItsPanel) {
@@ -133,7 +113,7 @@ TEST_F(EconomyTextsWindowTest, TheWheelsDiamondPriceStandsClearOfItsDiamond) {
     ASSERT_NE(button, nullptr);
     bv::Text& label = *button->Find("Label")->Get<bv::Text>();
     const bv::Rect box = label.GetNode()->WorldRect();
-    const bv::platform::TextCache::Rendered* drawn = cache_->Get(label, 1, box.w, box.h);
+    const bv::platform::TextCache::Rendered* drawn = target_.Cache().Get(label, 1, box.w, box.h);
     ASSERT_NE(drawn, nullptr);
     ASSERT_TRUE(DrawnWhole(label));
     // The label is centred in its box.

@@ -34,18 +34,7 @@ class RematchWindowTest : public MatchFixture {
 
 TEST_F(RematchWindowTest, TheVsTagStandsClearBetweenTheCardsAndTheStarsLeaveWithTheTitle) {
     ASSERT_TRUE(frame.Valid());
-    StartOnMainMenu();
-    LevelManager::instance->LoadLevel("02_MatchMaking");
-    Frames(2);
-    MultiplayerManager* match = MultiplayerManager::Instance;
-    ASSERT_NE(match, nullptr);
-    match->isBotMode = true;
-    match->Round = 1;
-    match->OpponentPlayer = std::map<std::string, PlayerDetails>{{"Bot", {"Guest4242", "FR", "", ""}}};
-    match->Player1Score = 60;
-    match->Player2Score = 30;
-    LevelManager::instance->LoadLevel("09_MultiGameOver");
-    Seconds(1.5);
+    ShowBotResult(60, 30);
     ASSERT_TRUE(Tap("RevengeBtn"));
     Seconds(1.5);  // press feedback and the rematch animation
     ASSERT_TRUE(MultiplayerGameOver::Instance->ChallangeStarted);
