@@ -43,16 +43,20 @@ class SharedAccountsTest : public ::testing::Test {
         std::ofstream(keyFile) << "a secret of more than thirty-two bytes, shared";
         ::chmod(keyFile.c_str(), 0600);
         for (int i = 0; i < 2; ++i) {
-            server::ServerSettings settings;
-            settings.port = 0;
-            settings.accessLog = "";
-            settings.store = store;
-            settings.signingKeyFile = keyFile;
             std::string error;
             servers[i] = server::BrainvoyServer::Start(
-                settings, (dir / ("data-" + std::to_string(i))).string(), &error);
+                Settings(), (dir / ("data-" + std::to_string(i))).string(), &error);
             ASSERT_TRUE(servers[i]) << error;
         }
+    }
+    // A server of the shared store: any free port, no access log, the shared signing key.
+    server::ServerSettings Settings() const {
+        server::ServerSettings settings;
+        settings.port = 0;
+        settings.accessLog = "";
+        settings.store = store;
+        settings.signingKeyFile = keyFile;
+        return settings;
     }
     std::string Url(int i) const { return servers[i]->Url(); }
     static Session Answer(const Reply& r) {
@@ -305,13 +309,8 @@ TEST_F(SharedAccountsTest, AnUnreadableDataFolderFileRefusesTheStartAndStaysAsIt
         TempDir folder;
         const std::string path = (folder / file).string();
         std::ofstream(path) << "not a database, but somebody's accounts";
-        server::ServerSettings settings;
-        settings.port = 0;
-        settings.accessLog = "";
-        settings.store = store;
-        settings.signingKeyFile = keyFile;
         std::string error;
-        EXPECT_FALSE(server::BrainvoyServer::Start(settings, folder.Path().string(), &error));
+        EXPECT_FALSE(server::BrainvoyServer::Start(Settings(), folder.Path().string(), &error));
         EXPECT_NE(error.find(file), std::string::npos) << error;
         std::ifstream in(path);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
@@ -336,12 +335,7 @@ TEST_F(SharedAccountsTest, AThirdVersionDatabaseIsUpgradedKeepingItsData) {
         << error;
     ASSERT_TRUE(admin.Exec("UPDATE bv_schema SET version = 3", &error)) << error;
 
-    server::ServerSettings settings;
-    settings.port = 0;
-    settings.accessLog = "";
-    settings.store = store;
-    settings.signingKeyFile = keyFile;
-    servers[0] = server::BrainvoyServer::Start(settings, (dir / "data-0").string(), &error);
+    servers[0] = server::BrainvoyServer::Start(Settings(), (dir / "data-0").string(), &error);
     ASSERT_TRUE(servers[0]) << error;
     backend::PgRows version = admin.Run("SELECT version FROM bv_schema");
     ASSERT_TRUE(version.ok && version.rows.size() == 1);
